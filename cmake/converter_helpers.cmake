@@ -1,0 +1,24 @@
+# Compiler settings shared by every target of the project.
+add_library(converter_options INTERFACE)
+target_compile_options(converter_options INTERFACE
+  -Wall -Wextra -Wconversion -Wsign-conversion -Wshadow -Wpedantic)
+if(CONVERTER_WARNINGS_AS_ERRORS)
+  target_compile_options(converter_options INTERFACE -Werror)
+endif()
+if(CONVERTER_SANITIZE)
+  target_compile_options(converter_options INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(converter_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# add_converter_test(NAME SOURCES... [LIBS lib...])
+# Builds one GoogleTest program and registers each of its tests with CTest.
+function(add_converter_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    set(ARG_SOURCES ${ARG_UNPARSED_ARGUMENTS})
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main converter_options)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+endfunction()

@@ -1,0 +1,1 @@
+#include "converter/command_line_word.h"

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "converter/converter_state.h"
+
+namespace converter {
+
+inline constexpr std::int16_t kCellWidth = 23;
+inline constexpr std::string_view kDecimalPoint = ".";
+inline constexpr char kDecimalComma = ',';
+inline constexpr char kCellTerminator = ';';
+
+// Converts the data section into the table: every value read becomes its
+// 23-character scientific text with the point replaced by a comma, then ";";
+// every columnCount cells end with CR LF. Ends when atEnd() is true after a
+// read (that value is dropped), or when ioResult() returns a code (that
+// value is dropped too), or when a value does not round to a finite double
+// (dropped, as if the data ended there).
+// Returns the code fetched by the error test (106 for a token that is not a
+// number, another code for a failed read or write), or 0 when the end test
+// or an out-of-range value ended it. After an end test whose refill failed,
+// that failure's code is still pending.
+std::int16_t convertRows(ConverterState& state) noexcept;
+
+}  // namespace converter

@@ -1,0 +1,1 @@
+#include "converter/find_text.h"

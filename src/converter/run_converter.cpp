@@ -1,0 +1,1 @@
+#include "converter/run_converter.h"

@@ -1,0 +1,1 @@
+#include "converter/scan_header.h"

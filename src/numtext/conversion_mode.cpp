@@ -1,0 +1,1 @@
+#include "numtext/conversion_mode.h"

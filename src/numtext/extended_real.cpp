@@ -1,0 +1,1 @@
+#include "numtext/extended_real.h"

@@ -1,0 +1,1 @@
+#include "numtext/format_scientific.h"

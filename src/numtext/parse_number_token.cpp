@@ -1,0 +1,1 @@
+#include "numtext/parse_number_token.h"

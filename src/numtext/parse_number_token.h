@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "numtext/extended_real.h"
+
+namespace numtext {
+
+inline constexpr std::size_t kMaxNumberTokenLength = 64;  // token bytes kept by readNumber
+inline constexpr std::int32_t kExponentLimit = 4999;      // |written exponent| < 4999
+
+// Converts the bytes of one number token (1 to 64 bytes) into an
+// ExtendedReal, in conversion mode. Grammar: optional sign, digits with an
+// optional point (at least one of them), then optionally "E" or "e", an
+// optional sign and decimal digits or "$" and hexadecimal digits (a 32-bit
+// two's-complement value). The digits accumulate as value * 10 + digit with
+// each step rounded; the decimal exponent less the count of fraction digits
+// is applied by scaleByPowerOfTen; a leading "-" negates.
+// Returns false, leaving value untouched, when the token breaks the grammar,
+// its exponent lies outside -4998..4998, or the value overflows.
+bool parseNumberToken(const std::uint8_t* token, std::size_t length,
+                      ExtendedReal& value) noexcept;
+
+}  // namespace numtext

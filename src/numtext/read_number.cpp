@@ -1,0 +1,1 @@
+#include "numtext/read_number.h"

@@ -1,0 +1,1 @@
+#include "numtext/scale_by_power_of_ten.h"

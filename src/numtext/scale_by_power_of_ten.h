@@ -1,0 +1,42 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "numtext/extended_real.h"
+
+namespace numtext {
+
+// kSmallPowersOfTen[i] = 10^i; each converts to ExtendedReal exactly.
+inline constexpr std::array<std::int32_t, 8> kSmallPowersOfTen = {
+    1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+
+// kLargePowersOfTen[k] is the ExtendedReal nearest to 10^(8 * 2^k).
+// 10^8 and 10^16 are exact (10^16 < 2^64 and 10^16 = 2^16 * 5^16 with
+// 5^16 < 2^38); the others are rounded, and none of them is a tie.
+inline constexpr std::array<ExtendedReal, 10> kLargePowersOfTen = {
+    ExtendedReal::fromBits(0x4019, 0xBEBC200000000000u),  // 10^8, exact
+    ExtendedReal::fromBits(0x4034, 0x8E1BC9BF04000000u),  // 10^16, exact
+    ExtendedReal::fromBits(0x4069, 0x9DC5ADA82B70B59Eu),  // 10^32, rounded up
+    ExtendedReal::fromBits(0x40D3, 0xC2781F49FFCFA6D5u),  // 10^64, rounded down
+    ExtendedReal::fromBits(0x41A8, 0x93BA47C980E98CE0u),  // 10^128, rounded up
+    ExtendedReal::fromBits(0x4351, 0xAA7EEBFB9DF9DE8Eu),  // 10^256, rounded up
+    ExtendedReal::fromBits(0x46A3, 0xE319A0AEA60E91C7u),  // 10^512, rounded up
+    ExtendedReal::fromBits(0x4D48, 0xC976758681750C17u),  // 10^1024, rounded down
+    ExtendedReal::fromBits(0x5A92, 0x9E8B3B5DC53D5DE5u),  // 10^2048, rounded up
+    ExtendedReal::fromBits(0x7525, 0xC46052028A20979Bu),  // 10^4096, rounded up
+};
+
+// x * 10^n for -8192 <= n <= 8192, in this fixed order of roundings:
+//   |n| > 4096: x is first multiplied (n > 0) or divided (n < 0) by
+//   kLargePowersOfTen[9] and n moves 4096 towards 0;
+//   n == 0: x is returned unchanged, bit for bit;
+//   the power p = 10^|n| is built from kSmallPowersOfTen[|n| mod 8] times
+//   the kLargePowersOfTen[k] for the set bits k of |n| div 8, in increasing
+//   k, each product rounded on its own;
+//   the result is x * p (n > 0) or x / p (n < 0), one rounding.
+// |n| <= 27 makes p exact, so the result is then correctly rounded.
+// Overflow gives infinity, underflow a subnormal or zero, with their flags.
+ExtendedReal scaleByPowerOfTen(ExtendedReal x, std::int16_t n) noexcept;
+
+}  // namespace numtext

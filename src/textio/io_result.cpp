@@ -1,0 +1,1 @@
+#include "textio/io_result.h"

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace textio {
+
+// A text of at most 255 single-byte characters, held in place.
+//
+// Invariant: length() <= kMaxLength. Storing or appending keeps the first
+// kMaxLength characters and silently drops the rest. Characters are bytes
+// 0..255 with no meaning attached; a NUL byte is an ordinary character.
+class LineText {
+ public:
+  static constexpr std::size_t kMaxLength = 255;
+
+  constexpr LineText() noexcept = default;
+  // The first kMaxLength characters of text.
+  constexpr explicit LineText(std::string_view text) noexcept { append(text); }
+
+  constexpr std::size_t length() const noexcept { return length_; }
+  constexpr bool empty() const noexcept { return length_ == 0; }
+  constexpr bool full() const noexcept { return length_ == kMaxLength; }
+  constexpr const char* data() const noexcept { return chars_; }
+  constexpr std::string_view view() const noexcept { return {chars_, length_}; }
+
+  // The character at 0-based index; index < length().
+  constexpr char operator[](std::size_t index) const noexcept { return chars_[index]; }
+  // Replaces the character at 0-based index; index < length().
+  constexpr void setAt(std::size_t index, char c) noexcept { chars_[index] = c; }
+
+  constexpr void clear() noexcept { length_ = 0; }
+  // Appends c unless the text is full; returns whether it was stored.
+  constexpr bool append(char c) noexcept {
+    if (length_ == kMaxLength) return false;
+    chars_[length_++] = c;
+    return true;
+  }
+  // Appends as much of text as fits.
+  constexpr void append(std::string_view text) noexcept {
+    for (char c : text) {
+      if (!append(c)) break;
+    }
+  }
+  constexpr void assign(std::string_view text) noexcept {
+    clear();
+    append(text);
+  }
+
+  friend constexpr bool operator==(const LineText& a, const LineText& b) noexcept {
+    return a.view() == b.view();
+  }
+
+ private:
+  std::uint8_t length_ = 0;  // 255 fits in 8 bits
+  char chars_[kMaxLength] = {};
+};
+
+}  // namespace textio

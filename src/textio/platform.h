@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace textio {
+
+// The command line's argument text: the program's arguments joined with
+// single blanks, seen through the argument vector without copying it.
+class ArgumentText {
+ public:
+  constexpr ArgumentText() noexcept = default;
+  // words[0 .. count-1] are NUL-terminated; the program's name is not among them.
+  constexpr ArgumentText(const char* const* words, int count) noexcept
+      : words_(words), count_(count < 0 ? 0 : count) {}
+
+  // Calls visit(byte) for every byte of the joined text, in order, until visit
+  // returns false. One blank (0x20) stands between two arguments.
+  template <typename Visit>
+  constexpr void forEachByte(Visit visit) const {
+    for (int w = 0; w < count_; ++w) {
+      if (w > 0 && !visit(static_cast<std::uint8_t>(' '))) return;
+      for (const char* p = words_[w]; *p != '\0'; ++p) {
+        if (!visit(static_cast<std::uint8_t>(*p))) return;
+      }
+    }
+  }
+
+ private:
+  const char* const* words_ = nullptr;
+  int count_ = 0;
+};
+
+// An open file or standard channel of the platform.
+using Channel = int;
+
+// The operating-system calls of the tool, behind one interface so that tests
+// can inject failures and a port replaces one file.
+//
+// Every call that can fail returns 0 on success or a positive failure code
+// (the errno value on POSIX) that fits a 16-bit signed integer. A call that a
+// signal interrupts is retried by the implementation, never reported.
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Opens an existing file for reading only; never creates one. A directory,
+  // or anything else that cannot be read as a file, fails with a code.
+  virtual int openForReading(const char* name, Channel& channel) noexcept = 0;
+  // Creates an ordinary file for writing (mode 0666 less the umask), or
+  // empties an existing one to length 0.
+  virtual int createForWriting(const char* name, Channel& channel) noexcept = 0;
+  // Reads up to capacity bytes (at most 128 are ever asked for); delivered = 0
+  // is the physical end of the file.
+  virtual int read(Channel channel, std::uint8_t* buffer, std::size_t capacity,
+                   std::size_t& delivered) noexcept = 0;
+  // Writes count bytes in one call and reports how many were taken.
+  virtual int write(Channel channel, const std::uint8_t* bytes, std::size_t count,
+                    std::size_t& taken) noexcept = 0;
+  // Releases a channel opened by openForReading or createForWriting.
+  virtual int release(Channel channel) noexcept = 0;
+  // Whether the channel is a character device such as a terminal.
+  virtual bool isCharacterDevice(Channel channel) noexcept = 0;
+  // Whether name, if it exists, is the very file that channel has open.
+  virtual bool isSameFile(Channel channel, const char* name) noexcept = 0;
+
+  virtual Channel standardInput() noexcept = 0;
+  virtual Channel standardOutput() noexcept = 0;
+
+  // The argument text of the command line.
+  virtual ArgumentText argumentText() noexcept = 0;
+  // Arranges for onBreak to run when the console asks the run to stop
+  // (SIGINT on POSIX). onBreak must not return; it may run inside a signal
+  // handler, so it may only write out buffers through this interface and end
+  // the process with exitNow.
+  virtual void setBreakHandler(void (*onBreak)()) noexcept = 0;
+  // Ends the process at once with the given status; buffers are not flushed.
+  [[noreturn]] virtual void exitNow(int status) noexcept = 0;
+};
+
+// The platform of the operating system the tool runs on.
+Platform& systemPlatform() noexcept;
+
+}  // namespace textio

@@ -1,0 +1,1 @@
+#include "textio/posix_platform.h"

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "textio/io_result.h"
+#include "textio/line_text.h"
+#include "textio/text_file.h"
+
+namespace textio {
+
+// A buffered byte reader of a text file, line by line or character by
+// character. Line ends are CR, CR LF or the end mark 0x1A; a lone LF is an
+// ordinary character. The platform is asked for at most 128 bytes at a time,
+// and only when the buffer is exhausted. Failures are never reported here:
+// they leave a code in pendingIoError.
+//
+// Invariant: 0 <= position_ <= fill_ <= 128; buffer_[position_ .. fill_-1] is
+// the unread text.
+class TextReader : public TextFile {
+ public:
+  explicit TextReader(Platform& platform = systemPlatform()) noexcept : TextFile(platform) {}
+
+  // Opens the existing file name (first 79 characters) for reading; an empty
+  // name opens the standard input. An open reader is closed first. Failure:
+  // the platform's code is stored and the reader stays closed. Does not look
+  // at pendingIoError, and leaves it as it was on success.
+  void open(const LineText& name) noexcept;
+
+  // Reads the next line into line: at most 255 characters; the rest of a
+  // longer line is skipped with its line end. At the end of the text: an
+  // empty line, nothing consumed, no code. While a code is pending: line
+  // becomes empty and nothing is consumed.
+  void readLine(LineText& line) noexcept;
+
+  // Whether the readable text is exhausted (the physical end, a 0x1A byte, or
+  // a failed refill, which leaves its code pending). Skips nothing. False
+  // while a code is pending or when the reader is not open (stores 104).
+  bool atEnd() noexcept;
+
+  // The guard of every input operation: false if a code is pending; stores
+  // 104 and returns false if the reader is not open; true otherwise.
+  bool checkRead() noexcept {
+    if (pendingIoError != 0) return false;
+    if (state_ != State::kOpenForReading) {
+      storeIoError(kIoErrorReaderNotOpen);
+      return false;
+    }
+    return true;
+  }
+
+  // The next byte without consuming it; kEofMark at the physical end of the
+  // file or when a refill fails (its code is then pending). Only after a
+  // successful checkRead().
+  std::uint8_t peekChar() noexcept {
+    if (position_ == fill_ && !refill()) return kEofMark;
+    return buffer_[position_];
+  }
+
+  // Consumes the byte that peekChar() has just returned; never called when
+  // that byte was kEofMark.
+  void skipChar() noexcept { ++position_; }
+
+ private:
+  // Asks the platform for up to 128 bytes; returns whether any arrived.
+  // On failure stores the code; position_ and fill_ are 0 afterwards.
+  bool refill() noexcept;
+
+  std::size_t fill_ = 0;
+};
+
+}  // namespace textio

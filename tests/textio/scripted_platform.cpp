@@ -1,0 +1,1 @@
+#include "textio/scripted_platform.h"
