@@ -36,6 +36,8 @@ class TextFile {
   bool isOpen() const noexcept { return state_ != State::kClosed; }
   // The name as kept: at most 79 characters, NUL-terminated.
   const char* name() const noexcept { return name_; }
+  // The platform channel while the file is open.
+  Channel channel() const noexcept { return channel_; }
 
  protected:
   explicit TextFile(Platform& platform) noexcept : platform_(&platform) {}
