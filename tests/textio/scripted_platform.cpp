@@ -1,1 +1,211 @@
 #include "textio/scripted_platform.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+namespace textio {
+
+void ScriptedPlatform::setFile(const std::string& name, std::string_view bytes) {
+  files_[name] = std::string(bytes);
+}
+
+void ScriptedPlatform::appendToFile(const std::string& name, std::string_view bytes) {
+  files_[name].append(bytes);
+}
+
+void ScriptedPlatform::removeFile(const std::string& name) {
+  files_.erase(name);
+}
+
+bool ScriptedPlatform::hasFile(const std::string& name) const {
+  return files_.find(name) != files_.end();
+}
+
+std::string ScriptedPlatform::fileBytes(const std::string& name) const {
+  auto found = files_.find(name);
+  return found == files_.end() ? std::string() : found->second;
+}
+
+void ScriptedPlatform::setCharacterDevice(const std::string& name, bool isDevice) {
+  devices_[name] = isDevice;
+}
+
+void ScriptedPlatform::addAlias(const std::string& a, const std::string& b) {
+  aliases_.emplace_back(a, b);
+}
+
+void ScriptedPlatform::setStandardInput(std::string_view bytes) {
+  standardInput_ = std::string(bytes);
+  standardInputOffset_ = 0;
+}
+
+void ScriptedPlatform::setArguments(std::vector<std::string> words) {
+  argumentWords_ = std::move(words);
+  argumentPointers_.clear();
+  for (const std::string& word : argumentWords_) argumentPointers_.push_back(word.c_str());
+}
+
+void ScriptedPlatform::failCall(PlatformCall kind, int n, int code) {
+  failures_.push_back({kind, Failure{n, n, code}});
+}
+
+void ScriptedPlatform::failCallsFrom(PlatformCall kind, int n, int code) {
+  failures_.push_back({kind, Failure{n, INT_MAX, code}});
+}
+
+void ScriptedPlatform::shortenWrite(int n, std::size_t taken) {
+  shortWrites_[n] = taken;
+}
+
+std::vector<std::size_t> ScriptedPlatform::writeSizes() const {
+  std::vector<std::size_t> sizes;
+  for (const WriteRecord& record : writeLog_) sizes.push_back(record.handed);
+  return sizes;
+}
+
+std::vector<std::size_t> ScriptedPlatform::writeSizes(const std::string& target) const {
+  std::vector<std::size_t> sizes;
+  for (const WriteRecord& record : writeLog_) {
+    if (record.target == target) sizes.push_back(record.handed);
+  }
+  return sizes;
+}
+
+int ScriptedPlatform::countCall(PlatformCall kind) {
+  const int n = ++counts_[index(kind)];
+  int code = 0;
+  for (const auto& [failingKind, failure] : failures_) {
+    if (failingKind == kind && n >= failure.from && n <= failure.to) code = failure.code;
+  }
+  return code;
+}
+
+int ScriptedPlatform::openForReading(const char* name, Channel& channel) noexcept {
+  namesOpened_.emplace_back(name);
+  if (int code = countCall(PlatformCall::kOpenForReading); code != 0) return code;
+  if (!hasFile(name)) return ENOENT;
+  channel = nextChannel_++;
+  channels_[channel] = OpenChannel{name, 0, false};
+  return 0;
+}
+
+int ScriptedPlatform::createForWriting(const char* name, Channel& channel) noexcept {
+  namesCreated_.emplace_back(name);
+  if (int code = countCall(PlatformCall::kCreate); code != 0) return code;
+  files_[name].clear();
+  channel = nextChannel_++;
+  channels_[channel] = OpenChannel{name, 0, true};
+  return 0;
+}
+
+int ScriptedPlatform::read(Channel channel, std::uint8_t* buffer, std::size_t capacity,
+                           std::size_t& delivered) noexcept {
+  delivered = 0;
+  if (int code = countCall(PlatformCall::kRead); code != 0) return code;
+  const std::string* source = nullptr;
+  std::size_t* offset = nullptr;
+  if (channel == kStandardInputChannel) {
+    source = &standardInput_;
+    offset = &standardInputOffset_;
+  } else {
+    auto open = channels_.find(channel);
+    if (open == channels_.end() || open->second.forWriting) return EBADF;
+    auto file = files_.find(open->second.name);
+    if (file == files_.end()) return 0;  // removed while open: reads as its end
+    source = &file->second;
+    offset = &open->second.offset;
+  }
+  std::size_t count = capacity;
+  if (readLimit_ != 0) count = std::min(count, readLimit_);
+  if (*offset < source->size())
+    count = std::min(count, source->size() - *offset);
+  else
+    count = 0;
+  if (count != 0) std::memcpy(buffer, source->data() + *offset, count);
+  *offset += count;
+  delivered = count;
+  return 0;
+}
+
+int ScriptedPlatform::write(Channel channel, const std::uint8_t* bytes, std::size_t count,
+                            std::size_t& taken) noexcept {
+  taken = 0;
+  const int code = countCall(PlatformCall::kWrite);
+  const int n = callCount(PlatformCall::kWrite);
+  std::string* target = nullptr;
+  std::string targetName;
+  std::size_t* offset = nullptr;
+  std::size_t standardOffset = standardOutput_.size();
+  if (channel == kStandardOutputChannel) {
+    target = &standardOutput_;
+    offset = &standardOffset;
+  } else {
+    auto open = channels_.find(channel);
+    if (open == channels_.end() || !open->second.forWriting) {
+      writeLog_.push_back({"?", count, 0, EBADF});
+      return EBADF;
+    }
+    targetName = open->second.name;
+    target = &files_[targetName];
+    offset = &open->second.offset;
+  }
+  if (code != 0) {
+    writeLog_.push_back({targetName, count, 0, code});
+    return code;
+  }
+  std::size_t accepted = count;
+  if (auto shortened = shortWrites_.find(n); shortened != shortWrites_.end()) {
+    accepted = std::min(accepted, shortened->second);
+  }
+  if (target->size() < *offset + accepted) target->resize(*offset + accepted);
+  if (accepted != 0)
+    target->replace(*offset, accepted, reinterpret_cast<const char*>(bytes), accepted);
+  *offset += accepted;
+  taken = accepted;
+  writeLog_.push_back({targetName, count, accepted, 0});
+  return 0;
+}
+
+int ScriptedPlatform::release(Channel channel) noexcept {
+  const int code = countCall(PlatformCall::kRelease);
+  auto open = channels_.find(channel);
+  if (open == channels_.end()) return code != 0 ? code : EBADF;
+  channels_.erase(open);
+  return code;
+}
+
+bool ScriptedPlatform::isCharacterDevice(Channel channel) noexcept {
+  if (channel == kStandardOutputChannel) return standardOutputIsDevice_;
+  auto open = channels_.find(channel);
+  if (open == channels_.end()) return false;
+  auto device = devices_.find(open->second.name);
+  return device != devices_.end() && device->second;
+}
+
+bool ScriptedPlatform::isSameFile(Channel channel, const char* name) noexcept {
+  auto open = channels_.find(channel);
+  if (open == channels_.end() || !hasFile(name)) return false;
+  const std::string& own = open->second.name;
+  if (own == name) return true;
+  for (const auto& [a, b] : aliases_) {
+    if ((a == own && b == name) || (b == own && a == name)) return true;
+  }
+  return false;
+}
+
+ArgumentText ScriptedPlatform::argumentText() noexcept {
+  return ArgumentText(argumentPointers_.data(), static_cast<int>(argumentPointers_.size()));
+}
+
+void ScriptedPlatform::exitNow(int status) noexcept {
+  std::fprintf(stderr, "ScriptedPlatform::exitNow(%d)\n", status);
+  std::fflush(stderr);
+  std::_Exit(status);
+}
+
+}  // namespace textio

@@ -1,1 +1,170 @@
 #pragma once
+
+// An in-memory Platform for tests and fuzz targets: files live in a map from
+// name to bytes, the standard output is a byte string that can be read back,
+// and any call can be made to fail or fall short on purpose.
+//
+// Typical use:
+//
+//   textio::ScriptedPlatform platform;
+//   platform.setFile("data.O", "1 2 3\r\n");
+//   platform.failCall(textio::PlatformCall::kWrite, 2, EIO);  // 2nd write fails
+//   textio::TextWriter writer(platform);
+//   ...
+//   EXPECT_EQ(platform.fileBytes("data.CSV"), "...");
+//
+// Rules of the double:
+// - Channels: 0 is the standard input, 1 the standard output; every open or
+//   create hands out a new channel number from 3 on. A channel reads or writes
+//   the current bytes of its file by name at its own offset, so bytes added
+//   with setFile() after the end was reached are delivered by the next read.
+// - openForReading fails with ENOENT for a name that has no file; create makes
+//   the file or empties it. release of a channel that is not open gives EBADF.
+// - Calls are counted per kind, 1-based, over the platform's whole life; an
+//   injected failure or short write is keyed to that count. A failed call
+//   changes nothing (a failed release still frees the channel, as on POSIX).
+// - exitNow writes "ScriptedPlatform::exitNow(<status>)" to stderr and ends
+//   the test program with std::_Exit(status); use it only inside a death test
+//   (EXPECT_EXIT(..., testing::ExitedWithCode(255), "exitNow\\(255\\)")).
+// Test code only: it allocates freely and is not meant to be fast.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "textio/platform.h"
+
+namespace textio {
+
+// The kinds of call that can be counted and made to fail.
+enum class PlatformCall : std::uint8_t { kOpenForReading, kCreate, kRead, kWrite, kRelease };
+inline constexpr std::size_t kPlatformCallKinds = 5;
+
+class ScriptedPlatform final : public Platform {
+ public:
+  static constexpr Channel kStandardInputChannel = 0;
+  static constexpr Channel kStandardOutputChannel = 1;
+
+  // One call of write, in the order made.
+  struct WriteRecord {
+    std::string target;  // the file's name; empty for the standard output
+    std::size_t handed;  // bytes handed to the call
+    std::size_t taken;   // bytes the call reported taken (0 when it failed)
+    int code;            // 0, or the injected failure code
+  };
+
+  ScriptedPlatform() = default;
+
+  // --- files
+  // Makes the file name hold exactly bytes (creating it if needed).
+  void setFile(const std::string& name, std::string_view bytes);
+  // Appends bytes to the file name (creating it if needed).
+  void appendToFile(const std::string& name, std::string_view bytes);
+  void removeFile(const std::string& name);
+  bool hasFile(const std::string& name) const;
+  // The bytes of the file name; empty when there is no such file.
+  std::string fileBytes(const std::string& name) const;
+  // Marks the file name (existing or not yet created) as a character device.
+  void setCharacterDevice(const std::string& name, bool isDevice = true);
+  // Makes isSameFile(channel of a, b) and isSameFile(channel of b, a) true,
+  // as a hard or symbolic link would. A name is always the same file as itself.
+  void addAlias(const std::string& a, const std::string& b);
+
+  // --- standard channels
+  void setStandardInput(std::string_view bytes);
+  void setStandardOutputIsDevice(bool isDevice) { standardOutputIsDevice_ = isDevice; }
+  // Everything the standard output channel has taken so far.
+  const std::string& standardOutputBytes() const { return standardOutput_; }
+
+  // --- command line: the words after the program's name.
+  void setArguments(std::vector<std::string> words);
+
+  // --- failure injection (n is 1-based and counted per kind)
+  // The n-th call of kind fails with code (> 0).
+  void failCall(PlatformCall kind, int n, int code);
+  // Every call of kind from the n-th on fails with code.
+  void failCallsFrom(PlatformCall kind, int n, int code);
+  // The n-th write takes only the first taken bytes (if fewer were handed,
+  // all of them) and reports success.
+  void shortenWrite(int n, std::size_t taken);
+  // Every read delivers at most maxBytes (0: no limit beyond the capacity).
+  void limitReads(std::size_t maxBytes) { readLimit_ = maxBytes; }
+
+  // --- observation
+  int callCount(PlatformCall kind) const { return counts_[index(kind)]; }
+  const std::vector<WriteRecord>& writeLog() const { return writeLog_; }
+  // The bytes handed to each write call, in order, all channels together.
+  std::vector<std::size_t> writeSizes() const;
+  // The bytes handed to each write call on the file name ("" for the
+  // standard output), in order.
+  std::vector<std::size_t> writeSizes(const std::string& target) const;
+  // The names passed to openForReading and to createForWriting, in order.
+  const std::vector<std::string>& namesOpened() const { return namesOpened_; }
+  const std::vector<std::string>& namesCreated() const { return namesCreated_; }
+  // Channels opened or created and not yet released.
+  std::size_t openChannelCount() const { return channels_.size(); }
+  // The handler given to setBreakHandler, or nullptr.
+  void (*breakHandler() const)() { return breakHandler_; }
+
+  // --- Platform
+  int openForReading(const char* name, Channel& channel) noexcept override;
+  int createForWriting(const char* name, Channel& channel) noexcept override;
+  int read(Channel channel, std::uint8_t* buffer, std::size_t capacity,
+           std::size_t& delivered) noexcept override;
+  int write(Channel channel, const std::uint8_t* bytes, std::size_t count,
+            std::size_t& taken) noexcept override;
+  int release(Channel channel) noexcept override;
+  bool isCharacterDevice(Channel channel) noexcept override;
+  bool isSameFile(Channel channel, const char* name) noexcept override;
+  Channel standardInput() noexcept override { return kStandardInputChannel; }
+  Channel standardOutput() noexcept override { return kStandardOutputChannel; }
+  ArgumentText argumentText() noexcept override;
+  void setBreakHandler(void (*onBreak)()) noexcept override { breakHandler_ = onBreak; }
+  [[noreturn]] void exitNow(int status) noexcept override;
+
+ private:
+  struct OpenChannel {
+    std::string name;
+    std::size_t offset = 0;
+    bool forWriting = false;
+  };
+  struct Failure {
+    int from;
+    int to;  // inclusive; a large value for "from the n-th on"
+    int code;
+  };
+
+  static std::size_t index(PlatformCall kind) { return static_cast<std::size_t>(kind); }
+  // Counts a call of kind; returns the injected code for it, or 0.
+  int countCall(PlatformCall kind);
+
+  std::map<std::string, std::string> files_;
+  std::map<std::string, bool> devices_;
+  std::vector<std::pair<std::string, std::string>> aliases_;
+  std::map<Channel, OpenChannel> channels_;
+  Channel nextChannel_ = 3;
+
+  std::string standardInput_;
+  std::size_t standardInputOffset_ = 0;
+  std::string standardOutput_;
+  bool standardOutputIsDevice_ = false;
+
+  std::vector<std::string> argumentWords_;
+  std::vector<const char*> argumentPointers_;
+
+  std::array<int, kPlatformCallKinds> counts_ = {};
+  std::vector<std::pair<PlatformCall, Failure>> failures_;
+  std::map<int, std::size_t> shortWrites_;
+  std::size_t readLimit_ = 0;
+
+  std::vector<WriteRecord> writeLog_;
+  std::vector<std::string> namesOpened_;
+  std::vector<std::string> namesCreated_;
+  void (*breakHandler_)() = nullptr;
+};
+
+}  // namespace textio
