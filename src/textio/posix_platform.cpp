@@ -1,1 +1,155 @@
 #include "textio/posix_platform.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+namespace textio {
+
+namespace {
+
+// errno as a code that fits a 16-bit signed integer and is positive.
+int currentCode() noexcept {
+  const int code = errno;
+  return code > 0 && code <= 32767 ? code : EIO;
+}
+
+// Opens name with flags (and mode when creating), retrying on EINTR.
+int openRetrying(const char* name, int flags, mode_t mode, Channel& channel) noexcept {
+  for (;;) {
+    const int fd = ::open(name, flags, mode);
+    if (fd >= 0) {
+      channel = fd;
+      return 0;
+    }
+    if (errno != EINTR) return currentCode();
+  }
+}
+
+}  // namespace
+
+void PosixPlatform::setArguments(int count, const char* const* words) noexcept {
+  arguments_ = ArgumentText(words, count);
+}
+
+int PosixPlatform::openForReading(const char* name, Channel& channel) noexcept {
+  Channel fd = -1;
+  if (const int code = openRetrying(name, O_RDONLY | O_CLOEXEC, 0, fd); code != 0) return code;
+  struct stat info {};
+  int code = 0;
+  if (::fstat(fd, &info) != 0) {
+    code = currentCode();
+  } else if (S_ISDIR(info.st_mode)) {
+    code = EISDIR;
+  } else if (!S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode) && !S_ISCHR(info.st_mode)) {
+    code = EINVAL;
+  }
+  if (code != 0) {
+    ::close(fd);
+    return code;
+  }
+  channel = fd;
+  return 0;
+}
+
+int PosixPlatform::createForWriting(const char* name, Channel& channel) noexcept {
+  // 0666: read and write for everyone, less the umask.
+  return openRetrying(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666, channel);
+}
+
+int PosixPlatform::read(Channel channel, std::uint8_t* buffer, std::size_t capacity,
+                        std::size_t& delivered) noexcept {
+  delivered = 0;
+  for (;;) {
+    const ssize_t count = ::read(channel, buffer, capacity);
+    if (count >= 0) {
+      delivered = static_cast<std::size_t>(count);
+      return 0;
+    }
+    if (errno != EINTR) return currentCode();
+  }
+}
+
+int PosixPlatform::write(Channel channel, const std::uint8_t* bytes, std::size_t count,
+                         std::size_t& taken) noexcept {
+  taken = 0;
+  for (;;) {
+    const ssize_t written = ::write(channel, bytes, count);
+    if (written >= 0) {
+      taken = static_cast<std::size_t>(written);
+      return 0;
+    }
+    if (errno != EINTR) return currentCode();
+  }
+}
+
+int PosixPlatform::release(Channel channel) noexcept {
+  // On EINTR the descriptor is released all the same; retrying could close
+  // a descriptor opened meanwhile.
+  if (::close(channel) == 0 || errno == EINTR) return 0;
+  return currentCode();
+}
+
+bool PosixPlatform::isCharacterDevice(Channel channel) noexcept {
+  struct stat info {};
+  return ::fstat(channel, &info) == 0 && S_ISCHR(info.st_mode);
+}
+
+bool PosixPlatform::isSameFile(Channel channel, const char* name) noexcept {
+  struct stat open {};
+  struct stat named {};
+  if (::fstat(channel, &open) != 0 || ::stat(name, &named) != 0) return false;
+  return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+Channel PosixPlatform::standardInput() noexcept {
+  return STDIN_FILENO;
+}
+
+Channel PosixPlatform::standardOutput() noexcept {
+  return STDOUT_FILENO;
+}
+
+ArgumentText PosixPlatform::argumentText() noexcept {
+  return arguments_;
+}
+
+void PosixPlatform::handleBreakSignal(int) noexcept {
+  // onBreak writes out through write(2) and ends with _exit(2), both
+  // async-signal-safe; it does not return.
+  void (*onBreak)() = posixPlatform().onBreak_;
+  if (onBreak != nullptr) onBreak();
+  ::_exit(128 + SIGINT);  // without a handler: the status of a run ended by SIGINT
+}
+
+void PosixPlatform::setBreakHandler(void (*onBreak)()) noexcept {
+  onBreak_ = onBreak;
+  struct sigaction action {};
+  action.sa_handler = &PosixPlatform::handleBreakSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;
+  ::sigaction(SIGINT, &action, nullptr);
+
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+void PosixPlatform::exitNow(int status) noexcept {
+  ::_exit(status);
+}
+
+PosixPlatform& posixPlatform() noexcept {
+  static PosixPlatform platform;
+  return platform;
+}
+
+Platform& systemPlatform() noexcept {
+  return posixPlatform();
+}
+
+}  // namespace textio

@@ -6,6 +6,12 @@ namespace textio {
 
 // The POSIX implementation of Platform: file descriptors, errno codes,
 // SIGINT as the break request.
+//
+// Codes are errno values; one above 32767 (or a non-positive one) is reported
+// as EIO so that every code fits a 16-bit signed integer. read, write and the
+// opening calls are retried when a signal interrupts them. Opening for
+// reading accepts regular files, FIFOs and character devices; a directory
+// gives EISDIR, any other kind of file EINVAL.
 class PosixPlatform final : public Platform {
  public:
   // Records the program's arguments, the program's name not among them.
@@ -23,11 +29,17 @@ class PosixPlatform final : public Platform {
   Channel standardInput() noexcept override;
   Channel standardOutput() noexcept override;
   ArgumentText argumentText() noexcept override;
+  // Installs a SIGINT handler that calls onBreak directly. Also ignores
+  // SIGPIPE, so that a write to a pipe without a reader fails with EPIPE
+  // instead of ending the process.
   void setBreakHandler(void (*onBreak)()) noexcept override;
   [[noreturn]] void exitNow(int status) noexcept override;
 
  private:
+  static void handleBreakSignal(int signal) noexcept;
+
   ArgumentText arguments_;
+  void (*onBreak_)() = nullptr;
 };
 
 // The one PosixPlatform of the process; systemPlatform() returns it on POSIX.
