@@ -1,1 +1,213 @@
+#include "textio/posix_platform.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "textio/io_result.h"
+#include "textio/text_reader.h"
+#include "textio/text_writer.h"
+
+namespace textio {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PosixPlatformTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ioResult();
+    std::string pattern = (fs::temp_directory_path() / "textio_test_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override {
+    ioResult();
+    fs::remove_all(dir);
+  }
+
+  std::string path(const char* leaf) const { return (dir / leaf).string(); }
+  static void put(const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+  }
+  static std::string contents(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  fs::path dir;
+  PosixPlatform& platform = posixPlatform();
+};
+
+TEST_F(PosixPlatformTest, OpenForReadingRefusesDirectoriesAndMissingFiles) {
+  Channel channel = -1;
+  EXPECT_EQ(platform.openForReading(dir.c_str(), channel), EISDIR);
+  EXPECT_EQ(platform.openForReading(path("absent").c_str(), channel), ENOENT);
+  EXPECT_FALSE(fs::exists(path("absent")));  // never created
+}
+
+TEST_F(PosixPlatformTest, ReadDeliversTheBytesThenZeroAtTheEnd) {
+  put(path("in"), "abc");
+  Channel channel = -1;
+  ASSERT_EQ(platform.openForReading(path("in").c_str(), channel), 0);
+  EXPECT_FALSE(platform.isCharacterDevice(channel));
+  std::uint8_t buffer[128];
+  std::size_t delivered = 99;
+  EXPECT_EQ(platform.read(channel, buffer, sizeof buffer, delivered), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), delivered), "abc");
+  EXPECT_EQ(platform.read(channel, buffer, sizeof buffer, delivered), 0);
+  EXPECT_EQ(delivered, 0U);
+  EXPECT_EQ(platform.release(channel), 0);
+  EXPECT_EQ(platform.release(channel), EBADF);
+}
+
+TEST_F(PosixPlatformTest, CreateTruncatesAndMakesAnOrdinaryFileWithMode0666LessUmask) {
+  const mode_t saved = ::umask(022);
+  put(path("out"), "old and longer contents");
+  Channel channel = -1;
+  ASSERT_EQ(platform.createForWriting(path("out").c_str(), channel), 0);
+  EXPECT_EQ(contents(path("out")), "");
+  ASSERT_EQ(platform.createForWriting(path("new").c_str(), channel), 0);
+  ::umask(saved);
+  struct stat info {};
+  ASSERT_EQ(::stat(path("new").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0644U);
+}
+
+TEST_F(PosixPlatformTest, CreateInAMissingDirectoryFails) {
+  Channel channel = -1;
+  EXPECT_EQ(platform.createForWriting(path("no/such/dir").c_str(), channel), ENOENT);
+}
+
+TEST_F(PosixPlatformTest, SameFileThroughHardAndSymbolicLinks) {
+  put(path("a"), "x");
+  put(path("other"), "x");
+  fs::create_hard_link(path("a"), path("hard"));
+  fs::create_symlink(path("a"), path("soft"));
+  Channel channel = -1;
+  ASSERT_EQ(platform.openForReading(path("a").c_str(), channel), 0);
+  EXPECT_TRUE(platform.isSameFile(channel, path("a").c_str()));
+  EXPECT_TRUE(platform.isSameFile(channel, path("hard").c_str()));
+  EXPECT_TRUE(platform.isSameFile(channel, path("soft").c_str()));
+  EXPECT_FALSE(platform.isSameFile(channel, path("other").c_str()));
+  EXPECT_FALSE(platform.isSameFile(channel, path("absent").c_str()));
+  platform.release(channel);
+}
+
+TEST_F(PosixPlatformTest, CharacterDeviceIsRecognised) {
+  Channel channel = -1;
+  ASSERT_EQ(platform.createForWriting("/dev/null", channel), 0);
+  EXPECT_TRUE(platform.isCharacterDevice(channel));
+  platform.release(channel);
+}
+
+TEST_F(PosixPlatformTest, WriterAndReaderRoundTripThroughARealFile) {
+  TextWriter writer(platform);
+  writer.create(LineText(path("t")));
+  std::string expected;
+  for (int i = 0; i < 20; ++i) {
+    writer.writeText(LineText("line "));
+    writer.writeChar(static_cast<char>('a' + i));
+    writer.endLine();
+    expected += std::string("line ") + static_cast<char>('a' + i) + "\r\n";
+  }
+  writer.close();
+  ASSERT_EQ(ioResult(), 0);
+  EXPECT_EQ(contents(path("t")), expected);
+
+  TextReader reader(platform);
+  reader.open(LineText(path("t")));
+  LineText line;
+  for (int i = 0; i < 20; ++i) {
+    reader.readLine(line);
+    EXPECT_EQ(line.view(), std::string("line ") + static_cast<char>('a' + i));
+  }
+  EXPECT_TRUE(reader.atEnd());
+  EXPECT_EQ(ioResult(), 0);
+}
+
+TEST_F(PosixPlatformTest, ReaderOnAFifoWaitsForTheWriterAndSeesItsEnd) {
+  ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+  std::thread writerThread([name = path("fifo")] {
+    const int fd = ::open(name.c_str(), O_WRONLY);
+    if (fd < 0) return;
+    const char first[] = "ab\r";
+    const char second[] = "\ncd";
+    bool complete = ::write(fd, first, 3) == 3;
+    ::usleep(20000);  // the reader has to refill between CR and LF
+    complete = ::write(fd, second, 3) == 3 && complete;
+    EXPECT_TRUE(complete);
+    ::close(fd);
+  });
+  TextReader reader(platform);
+  reader.open(LineText(path("fifo")));
+  ASSERT_EQ(ioResult(), 0);
+  LineText line;
+  reader.readLine(line);
+  EXPECT_EQ(line.view(), "ab");
+  reader.readLine(line);
+  EXPECT_EQ(line.view(), "cd");
+  EXPECT_TRUE(reader.atEnd());
+  writerThread.join();
+  reader.close();
+  EXPECT_EQ(ioResult(), 0);
+}
+
+TEST_F(PosixPlatformTest, ArgumentTextIsTheRecordedWordsJoinedByBlanks) {
+  const char* words[] = {"data", "more"};
+  PosixPlatform own;
+  own.setArguments(2, words);
+  std::string joined;
+  own.argumentText().forEachByte([&](std::uint8_t b) {
+    joined += static_cast<char>(b);
+    return true;
+  });
+  EXPECT_EQ(joined, "data more");
+}
+
+void breakForTest() {
+  const char message[] = "break seen\n";
+  const ssize_t written = ::write(STDERR_FILENO, message, sizeof message - 1);
+  posixPlatform().exitNow(written > 0 ? 255 : 1);
+}
+
+TEST(PosixPlatformDeathTest, BreakRequestRunsTheHandlerWhichEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        posixPlatform().setBreakHandler(breakForTest);
+        std::raise(SIGINT);
+        std::_Exit(1);
+      },
+      ::testing::ExitedWithCode(255), "break seen");
+}
+
+TEST(PosixPlatformDeathTest, WriteToAPipeWithoutReaderFailsWithEpipe) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        posixPlatform().setBreakHandler(breakForTest);
+        int ends[2];
+        if (::pipe(ends) != 0) std::_Exit(2);
+        ::close(ends[0]);
+        const std::uint8_t byte = 'x';
+        std::size_t taken = 0;
+        std::_Exit(posixPlatform().write(ends[1], &byte, 1, taken) == EPIPE ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace textio

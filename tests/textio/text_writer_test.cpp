@@ -1,1 +1,269 @@
+#include "textio/text_writer.h"
+
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "textio/io_result.h"
+#include "textio/scripted_platform.h"
+
+namespace textio {
+namespace {
+
+using Sizes = std::vector<std::size_t>;
+
+// count characters 'a'..'z' over and over, so that a lost or doubled byte shows.
+std::string letters(std::size_t count, std::size_t from = 0) {
+  std::string text;
+  for (std::size_t i = from; i < from + count; ++i) text += static_cast<char>('a' + i % 26);
+  return text;
+}
+
+class TextWriterTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ioResult(); }
+  void TearDown() override { ioResult(); }
+
+  void createFile() {
+    writer.create(LineText("out"));
+    ASSERT_EQ(ioResult(), 0);
+  }
+  // Writes text in pieces of at most 255 characters.
+  void write(const std::string& text) {
+    for (std::size_t at = 0; at < text.size(); at += LineText::kMaxLength) {
+      writer.writeText(LineText(std::string_view(text).substr(at, LineText::kMaxLength)));
+    }
+  }
+  std::string file() const { return platform.fileBytes("out"); }
+
+  ScriptedPlatform platform;
+  TextWriter writer{platform};
+};
+
+TEST_F(TextWriterTest, BytesGoOutUnchangedWithCrLfLineEnd) {
+  createFile();
+  writer.writeText(LineText("abc"));
+  writer.writeChar(';');
+  writer.endLine();
+  writer.writeChar('\xff');
+  writer.writeChar('\0');
+  EXPECT_EQ(platform.callCount(PlatformCall::kWrite), 0);  // a file waits for a full buffer
+  writer.close();
+  EXPECT_EQ(ioResult(), 0);
+  EXPECT_EQ(file(), std::string("\x61\x62\x63\x3b\x0d\x0a\xff\x00", 8));
+  EXPECT_EQ(platform.openChannelCount(), 0U);
+}
+
+TEST_F(TextWriterTest, FileBufferIsWrittenOutAtIts128thByteAndAtClose) {
+  const struct {
+    std::size_t placed;
+    Sizes beforeClose;
+    Sizes afterClose;
+  } cases[] = {
+      {0, {}, {}},
+      {127, {}, {127}},
+      {128, {128}, {128}},
+      {130, {128}, {128, 2}},
+      {256, {128, 128}, {128, 128}},
+      {300, {128, 128}, {128, 128, 44}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.placed);
+    ScriptedPlatform scripted;
+    TextWriter w(scripted);
+    w.create(LineText("out"));
+    for (std::size_t i = 0; i < c.placed; ++i) w.writeChar(letters(1, i)[0]);
+    EXPECT_EQ(scripted.writeSizes(), c.beforeClose);
+    w.close();
+    EXPECT_EQ(scripted.writeSizes(), c.afterClose);
+    EXPECT_EQ(scripted.fileBytes("out"), letters(c.placed));
+    EXPECT_EQ(ioResult(), 0);
+  }
+}
+
+TEST_F(TextWriterTest, WriteOutHappensInsideTheOperationThatPlacesThe128thByte) {
+  createFile();
+  write(letters(127));
+  EXPECT_TRUE(platform.writeSizes().empty());
+  writer.endLine();  // CR is byte 128, LF goes into the emptied buffer
+  EXPECT_EQ(platform.writeSizes(), Sizes{128});
+  EXPECT_EQ(file(), letters(127) + "\r");
+  writer.close();
+  EXPECT_EQ(file(), letters(127) + "\r\n");
+}
+
+TEST_F(TextWriterTest, CreateEmptiesAnExistingFileEvenWithoutOutput) {
+  platform.setFile("out", "old contents");
+  createFile();
+  writer.close();
+  EXPECT_TRUE(platform.hasFile("out"));
+  EXPECT_EQ(file(), "");
+  EXPECT_EQ(ioResult(), 0);
+}
+
+TEST_F(TextWriterTest, OnADeviceEveryOperationWritesOutAndEmptyTextWritesNothing) {
+  platform.setCharacterDevice("out");
+  createFile();
+  EXPECT_TRUE(writer.isDevice());
+  writer.writeText(LineText("abc"));
+  writer.writeText(LineText());
+  writer.writeChar(';');
+  writer.endLine();
+  EXPECT_EQ(platform.writeSizes(), (Sizes{3, 1, 2}));
+  EXPECT_EQ(file(), "abc;\r\n");
+  writer.close();
+  EXPECT_EQ(platform.writeSizes(), (Sizes{3, 1, 2}));
+  EXPECT_EQ(ioResult(), 0);
+}
+
+TEST_F(TextWriterTest, ShortCountOnADeviceIsNoFailure) {
+  platform.setCharacterDevice("out");
+  platform.shortenWrite(1, 1);
+  createFile();
+  writer.writeText(LineText("abc"));
+  writer.writeText(LineText("de"));
+  EXPECT_EQ(pendingIoError, 0);
+  EXPECT_EQ(file(), "ade");  // what the device did not take is not offered again
+}
+
+TEST_F(TextWriterTest, EmptyNameWritesToStandardOutputWhichCloseDoesNotRelease) {
+  for (bool terminal : {false, true}) {
+    SCOPED_TRACE(terminal);
+    ScriptedPlatform scripted;
+    scripted.setStandardOutputIsDevice(terminal);
+    TextWriter w(scripted);
+    w.create(LineText());
+    w.writeText(LineText("data.CSV"));
+    w.endLine();
+    EXPECT_EQ(scripted.standardOutputBytes(), terminal ? "data.CSV\r\n" : "");
+    w.close();
+    EXPECT_EQ(scripted.standardOutputBytes(), "data.CSV\r\n");
+    EXPECT_EQ(scripted.callCount(PlatformCall::kCreate), 0);
+    EXPECT_EQ(scripted.callCount(PlatformCall::kRelease), 0);
+    EXPECT_EQ(ioResult(), 0);
+  }
+}
+
+// --- the sticky code
+
+TEST_F(TextWriterTest, PendingCodePlacesNothingButCloseStillWritesOut) {
+  createFile();
+  writer.writeText(LineText("ab"));
+  storeIoError(7);
+  writer.writeText(LineText("cd"));
+  writer.writeChar(';');
+  writer.endLine();
+  EXPECT_EQ(pendingIoError, 7);
+  writer.close();
+  EXPECT_EQ(file(), "ab");
+  EXPECT_EQ(ioResult(), 7);
+}
+
+TEST_F(TextWriterTest, FailedCreateThen105ThenCloseStores103) {
+  platform.failCall(PlatformCall::kCreate, 1, EACCES);
+  writer.create(LineText("out"));
+  EXPECT_FALSE(writer.isOpen());
+  writer.writeText(LineText("ab"));  // the create's code is still pending
+  EXPECT_EQ(ioResult(), EACCES);
+  writer.writeText(LineText("ab"));
+  EXPECT_EQ(ioResult(), kIoErrorWriterNotOpen);
+  writer.writeChar('a');
+  EXPECT_EQ(ioResult(), kIoErrorWriterNotOpen);
+  writer.endLine();
+  EXPECT_EQ(ioResult(), kIoErrorWriterNotOpen);
+  writer.close();
+  EXPECT_EQ(ioResult(), kIoErrorFileNotOpen);
+  EXPECT_EQ(platform.callCount(PlatformCall::kWrite), 0);
+}
+
+TEST_F(TextWriterTest, CreateIgnoresAndKeepsAPendingCode) {
+  storeIoError(9);
+  writer.create(LineText("out"));
+  EXPECT_TRUE(writer.isOpen());
+  EXPECT_EQ(ioResult(), 9);
+}
+
+// --- failed and short write-outs: the file keeps a prefix of the output
+
+TEST_F(TextWriterTest, FailedWriteOutKeepsPlacingTheOperationThenPassesNothingMore) {
+  platform.failCall(PlatformCall::kWrite, 1, ENOSPC);
+  createFile();
+  writer.writeText(LineText(letters(200)));
+  EXPECT_EQ(pendingIoError, ENOSPC);
+  writer.writeText(LineText("ignored"));
+  writer.close();  // the 72 bytes placed after the failure are dropped
+  EXPECT_EQ(ioResult(), ENOSPC);
+  EXPECT_EQ(platform.callCount(PlatformCall::kWrite), 1);
+  EXPECT_EQ(platform.callCount(PlatformCall::kRelease), 1);
+  EXPECT_EQ(file(), "");
+}
+
+TEST_F(TextWriterTest, ShortWriteOutOnAFileStores101AndTheFileStaysAPrefix) {
+  platform.shortenWrite(1, 100);
+  createFile();
+  write(letters(130));
+  EXPECT_EQ(ioResult(), kIoErrorShortWrite);
+  // Fetching the code lets operations run again, but nothing more reaches
+  // the platform: not the bytes after the failure, not the ones at close.
+  write(letters(200, 130));
+  writer.close();
+  EXPECT_EQ(ioResult(), 0);
+  EXPECT_EQ(platform.writeSizes(), Sizes{128});
+  EXPECT_EQ(file(), letters(100));
+}
+
+TEST_F(TextWriterTest, FailedWriteOutAtCloseStillReleasesAndLaterCodeWins) {
+  const struct {
+    bool releaseFails;
+    int expected;
+  } cases[] = {{false, EIO}, {true, EBADF}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.releaseFails);
+    ScriptedPlatform scripted;
+    scripted.failCall(PlatformCall::kWrite, 2, EIO);
+    if (c.releaseFails) scripted.failCall(PlatformCall::kRelease, 1, EBADF);
+    TextWriter w(scripted);
+    w.create(LineText("out"));
+    w.writeText(LineText(letters(130)));
+    w.close();
+    EXPECT_EQ(ioResult(), c.expected);
+    EXPECT_FALSE(w.isOpen());
+    EXPECT_EQ(scripted.openChannelCount(), 0U);
+    EXPECT_EQ(scripted.fileBytes("out"), letters(128));
+  }
+}
+
+TEST_F(TextWriterTest, CreateStartsAfreshAfterAFailedWriteOut) {
+  platform.failCall(PlatformCall::kWrite, 1, EIO);
+  createFile();
+  write(letters(128));
+  EXPECT_EQ(ioResult(), EIO);
+  writer.create(LineText("again"));
+  EXPECT_EQ(ioResult(), 0);
+  writer.writeText(LineText("fresh"));
+  writer.close();
+  EXPECT_EQ(ioResult(), 0);
+  EXPECT_EQ(platform.fileBytes("again"), "fresh");
+}
+
+TEST_F(TextWriterTest, CreatingOnAnOpenWriterClosesItFirst) {
+  createFile();
+  writer.writeText(LineText("kept"));
+  writer.create(LineText("next"));
+  EXPECT_EQ(ioResult(), 0);
+  EXPECT_EQ(file(), "kept");
+  EXPECT_EQ(platform.openChannelCount(), 1U);
+}
+
+TEST_F(TextWriterTest, OnlyTheFirst79CharactersOfTheNameReachThePlatform) {
+  const std::string longName = letters(90);
+  writer.create(LineText(longName));
+  ASSERT_EQ(platform.namesCreated().size(), 1U);
+  EXPECT_EQ(platform.namesCreated()[0], longName.substr(0, 79));
+  EXPECT_TRUE(platform.hasFile(longName.substr(0, 79)));
+}
+
+}  // namespace
+}  // namespace textio

@@ -1,0 +1,62 @@
+#include "textio/scripted_platform.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+namespace textio {
+namespace {
+
+TEST(ScriptedPlatformTest, SameFileByNameOrAliasOnlyWhileTheNameExists) {
+  ScriptedPlatform platform;
+  platform.setFile("a", "x");
+  platform.setFile("link", "");
+  platform.setFile("b", "");
+  platform.addAlias("link", "a");
+  Channel channel = -1;
+  ASSERT_EQ(platform.openForReading("a", channel), 0);
+  EXPECT_TRUE(platform.isSameFile(channel, "a"));
+  EXPECT_TRUE(platform.isSameFile(channel, "link"));
+  EXPECT_FALSE(platform.isSameFile(channel, "b"));
+  platform.removeFile("link");
+  EXPECT_FALSE(platform.isSameFile(channel, "link"));
+}
+
+TEST(ScriptedPlatformTest, FailuresAreKeyedToTheCountOfTheirKind) {
+  ScriptedPlatform platform;
+  platform.failCallsFrom(PlatformCall::kWrite, 2, ENOSPC);
+  Channel channel = -1;
+  ASSERT_EQ(platform.createForWriting("out", channel), 0);
+  const std::uint8_t bytes[] = {'a', 'b'};
+  std::size_t taken = 0;
+  EXPECT_EQ(platform.write(channel, bytes, 2, taken), 0);
+  EXPECT_EQ(platform.write(channel, bytes, 2, taken), ENOSPC);
+  EXPECT_EQ(taken, 0U);
+  EXPECT_EQ(platform.write(platform.standardOutput(), bytes, 1, taken), ENOSPC);
+  EXPECT_EQ(platform.fileBytes("out"), "ab");
+  EXPECT_EQ(platform.writeSizes("out"), (std::vector<std::size_t>{2, 2}));
+  EXPECT_EQ(platform.writeSizes(""), (std::vector<std::size_t>{1}));
+  EXPECT_EQ(platform.callCount(PlatformCall::kWrite), 3);
+  EXPECT_EQ(platform.callCount(PlatformCall::kCreate), 1);
+}
+
+TEST(ScriptedPlatformTest, ArgumentTextJoinsTheWordsWithBlanks) {
+  ScriptedPlatform platform;
+  platform.setArguments({"data", "\tmore"});
+  std::string joined;
+  platform.argumentText().forEachByte([&](std::uint8_t b) {
+    joined += static_cast<char>(b);
+    return true;
+  });
+  EXPECT_EQ(joined, "data \tmore");
+}
+
+TEST(ScriptedPlatformDeathTest, ExitNowEndsTheProcessWithItsStatus) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ScriptedPlatform platform;
+  EXPECT_EXIT(platform.exitNow(255), ::testing::ExitedWithCode(255), "exitNow\\(255\\)");
+}
+
+}  // namespace
+}  // namespace textio
