@@ -1,1 +1,60 @@
 #include "converter/convert_rows.h"
+
+#include <cmath>
+
+#include "converter/find_text.h"
+#include "numtext/extended_real.h"
+#include "numtext/format_scientific.h"
+#include "numtext/read_number.h"
+#include "textio/io_result.h"
+
+namespace converter {
+
+namespace {
+
+// Handles one value: read, convert, format, the end and error tests, write.
+// Returns true when the conversion goes on; otherwise stores in code the
+// error test's code (0 when the end test or an out-of-range value ended it).
+bool convertValue(ConverterState& state, std::int16_t& code) noexcept {
+  const numtext::ExtendedReal value = numtext::readNumber(state.input);
+  // One rounding, to nearest with ties to even; beyond the largest double
+  // the result is an infinity, which no cell can show.
+  state.cellValue = value.toDouble();
+  const bool finite = std::isfinite(state.cellValue);
+  if (finite) {
+    state.lineBuffer = numtext::formatScientific(state.cellValue, kCellWidth);
+    const std::int16_t point = findText(kDecimalPoint, state.lineBuffer);
+    if (point > 0) state.lineBuffer.setAt(static_cast<std::size_t>(point - 1), kDecimalComma);
+  }
+  // The end test comes first, but it is false while a code is pending, so a
+  // pending failure always reaches the error test.
+  if (state.input.atEnd()) {
+    code = 0;
+    return false;
+  }
+  code = textio::ioResult();
+  if (code > 0) return false;
+  // A value no double can hold ends the data like a token that is no number.
+  if (!finite) return false;
+  state.output.writeText(state.lineBuffer);
+  state.output.writeChar(kCellTerminator);
+  return true;
+}
+
+}  // namespace
+
+std::int16_t convertRows(ConverterState& state) noexcept {
+  std::int16_t code = 0;
+  state.columnIndex = 1;
+  for (;;) {
+    if (!convertValue(state, code)) return code;  // a row cut short has no line end
+    if (state.columnIndex >= state.columnCount) {
+      state.output.endLine();
+      state.columnIndex = 1;
+    } else {
+      ++state.columnIndex;  // below columnCount <= 32767: never wraps
+    }
+  }
+}
+
+}  // namespace converter

@@ -13,11 +13,11 @@ inline constexpr std::string_view kInputSuffix = ".O";
 inline constexpr std::string_view kOutputSuffix = ".CSV";
 
 // Exit statuses of a run.
-inline constexpr int kExitDone = 0;              // the conversion ended
-inline constexpr int kExitInputNotOpened = 1;    // listing not opened, or table not creatable
-inline constexpr int kExitIoFailure = 2;         // a read, write or close failed during the run
-inline constexpr int kExitNoArgument = 100;      // no word on the command line
-inline constexpr int kExitBreak = 255;           // a break request stopped the run
+inline constexpr int kExitDone = 0;            // the conversion ended
+inline constexpr int kExitInputNotOpened = 1;  // listing not opened, or table not creatable
+inline constexpr int kExitIoFailure = 2;       // a read, write or close failed during the run
+inline constexpr int kExitNoArgument = 100;    // no word on the command line
+inline constexpr int kExitBreak = 255;         // a break request stopped the run
 
 // Longest base name accepted: with ".CSV" it still fits the 79 characters
 // of a file name that reach the file system.
@@ -26,16 +26,17 @@ inline constexpr std::size_t kMaxBaseNameLength = 75;
 // All state of one run. It lives for the whole run and is touched by one
 // thread only.
 struct ConverterState {
-  explicit ConverterState(textio::Platform& platform) noexcept : input(platform), output(platform) {}
+  explicit ConverterState(textio::Platform& platform) noexcept
+      : input(platform), output(platform) {}
 
   textio::LineText inputName;
   textio::LineText outputName;
-  textio::LineText lineBuffer;     // each header line, then each cell's text
-  std::int16_t columnCount = 0;    // values per table row, set by scanHeader
-  std::int16_t columnIndex = 0;    // 1-based position of the current value in its row
-  double cellValue = 0.0;          // the value just read
-  textio::TextReader input;        // the listing
-  textio::TextWriter output;       // the table
+  textio::LineText lineBuffer;   // each header line, then each cell's text
+  std::int16_t columnCount = 0;  // values per table row, set by scanHeader
+  std::int16_t columnIndex = 0;  // 1-based position of the current value in its row
+  double cellValue = 0.0;        // the value just read
+  textio::TextReader input;      // the listing
+  textio::TextWriter output;     // the table
 };
 
 }  // namespace converter

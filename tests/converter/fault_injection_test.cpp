@@ -1,0 +1,172 @@
+// Fails every platform call of a fixture run in turn, one at a time, and
+// checks what the run promises under any failure of the file system: an exit
+// status that tells the truth, a listing that is never changed, and a table
+// that holds a prefix of the undisturbed table.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <string>
+
+#include "converter/converter_state.h"
+#include "converter/run_converter.h"
+#include "textio/io_result.h"
+#include "textio/line_text.h"
+#include "textio/scripted_platform.h"
+#include "textio/text_writer.h"
+
+namespace {
+
+using textio::PlatformCall;
+using textio::ScriptedPlatform;
+
+// Eight columns (one extra header line), enough values for several
+// write-outs of the table and several refills of the listing.
+std::string fixtureListing() {
+  std::string listing =
+      "sweep 7\r\nX ... columns\r\nf\r\na\r\nb\r\nc\r\nd\r\ne\r\ng\r\n\r\nnotes\r\n"
+      "  X  f  a  b\r\n  Hz V  V\r\n";
+  for (int i = 0; i < 60; ++i) {
+    listing += std::to_string(i) + ".25e-3 ";
+    if (i % 7 == 6) listing += "\r\n";
+  }
+  listing += "\r\n";
+  return listing;
+}
+
+struct Outcome {
+  int status = -1;
+  std::string table;
+  bool tableExists = false;
+  std::string console;
+  std::string listing;
+  int calls[textio::kPlatformCallKinds] = {};
+};
+
+enum class Fault { kNone, kFail, kShortWrite };
+
+Outcome run(Fault fault, PlatformCall kind, int n) {
+  (void)textio::ioResult();
+  ScriptedPlatform platform;
+  platform.setFile("sweep.O", fixtureListing());
+  platform.setArguments({"sweep"});
+  if (fault == Fault::kFail) platform.failCall(kind, n, EIO);
+  if (fault == Fault::kShortWrite) platform.shortenWrite(n, 5);
+  // The console is a terminal here, so its name line reaches the platform
+  // inside the run and its write-out is among the calls that fail in turn.
+  platform.setStandardOutputIsDevice(true);
+  textio::TextWriter console(platform);
+  console.create(textio::LineText());
+  Outcome outcome;
+  outcome.status = converter::runConverter(platform, console);
+  console.close();
+  (void)textio::ioResult();
+  outcome.table = platform.fileBytes("sweep.CSV");
+  outcome.tableExists = platform.hasFile("sweep.CSV");
+  outcome.console = platform.standardOutputBytes();
+  outcome.listing = platform.fileBytes("sweep.O");
+  for (std::size_t k = 0; k < textio::kPlatformCallKinds; ++k) {
+    outcome.calls[k] = platform.callCount(static_cast<PlatformCall>(k));
+  }
+  return outcome;
+}
+
+bool isPrefix(const std::string& prefix, const std::string& whole) {
+  return prefix.size() <= whole.size() && whole.compare(0, prefix.size(), prefix) == 0;
+}
+
+class FaultInjection : public testing::Test {
+ protected:
+  void SetUp() override {
+    clean_ = run(Fault::kNone, PlatformCall::kRead, 0);
+    ASSERT_EQ(clean_.status, converter::kExitDone);
+    ASSERT_EQ(clean_.console, "sweep.CSV\r\n");
+    ASSERT_EQ(clean_.table.size(), 7u * (8 * 24 + 2) + 4 * 24);
+    ASSERT_GT(clean_.calls[static_cast<std::size_t>(PlatformCall::kRead)], 3);
+    ASSERT_GT(clean_.calls[static_cast<std::size_t>(PlatformCall::kWrite)], 5);
+  }
+
+  // Checks the promises that hold whatever failed.
+  void expectSound(const Outcome& faulty, const std::string& what) const {
+    EXPECT_EQ(faulty.listing, clean_.listing) << what;
+    EXPECT_TRUE(isPrefix(faulty.table, clean_.table)) << what;
+    EXPECT_TRUE(faulty.console.empty() || faulty.console == clean_.console) << what;
+  }
+
+  Outcome clean_;
+};
+
+TEST_F(FaultInjection, FailedOpenOfTheListingEndsWithStatusOneAndNoTable) {
+  const Outcome faulty = run(Fault::kFail, PlatformCall::kOpenForReading, 1);
+  expectSound(faulty, "open 1");
+  EXPECT_EQ(faulty.status, converter::kExitInputNotOpened);
+  EXPECT_FALSE(faulty.tableExists);
+  EXPECT_EQ(faulty.console, "");
+}
+
+TEST_F(FaultInjection, FailedCreateOfTheTableEndsWithStatusOneAndPrintsNothing) {
+  // Call 1 is the console's own create in this harness; call 2 is the table.
+  const Outcome faulty = run(Fault::kFail, PlatformCall::kCreate, 2);
+  expectSound(faulty, "create 2");
+  EXPECT_EQ(faulty.status, converter::kExitInputNotOpened);
+  EXPECT_FALSE(faulty.tableExists);
+  EXPECT_EQ(faulty.console, "");
+}
+
+TEST_F(FaultInjection, EveryFailedReadEndsWithStatusTwoAndNoNameLine) {
+  const int reads = clean_.calls[static_cast<std::size_t>(PlatformCall::kRead)];
+  for (int n = 1; n <= reads; ++n) {
+    const Outcome faulty = run(Fault::kFail, PlatformCall::kRead, n);
+    const std::string what = "read " + std::to_string(n);
+    expectSound(faulty, what);
+    EXPECT_EQ(faulty.status, converter::kExitIoFailure) << what;
+    EXPECT_EQ(faulty.console, "") << what;
+  }
+}
+
+TEST_F(FaultInjection, EveryFailedOrShortWriteOfTheTableEndsWithStatusTwo) {
+  const int writes = clean_.calls[static_cast<std::size_t>(PlatformCall::kWrite)];
+  int tableWrites = 0;
+  for (int n = 1; n <= writes; ++n) {
+    for (Fault fault : {Fault::kFail, Fault::kShortWrite}) {
+      const Outcome faulty = run(fault, PlatformCall::kWrite, n);
+      const std::string what =
+          (fault == Fault::kFail ? "failed write " : "short write ") + std::to_string(n);
+      expectSound(faulty, what);
+      if (faulty.console == clean_.console && faulty.table == clean_.table) {
+        // The console's write-out: its failures are not the table's.
+        EXPECT_EQ(faulty.status, converter::kExitDone) << what;
+        continue;
+      }
+      ++tableWrites;
+      EXPECT_EQ(faulty.status, converter::kExitIoFailure) << what;
+      EXPECT_LT(faulty.table.size(), clean_.table.size()) << what;
+    }
+  }
+  EXPECT_GE(tableWrites, 2 * (writes - 1));
+}
+
+TEST_F(FaultInjection, FailedReleaseOfTheTableEndsWithStatusTwoAfterTheNameLine) {
+  const int releases = clean_.calls[static_cast<std::size_t>(PlatformCall::kRelease)];
+  ASSERT_GE(releases, 1);
+  for (int n = 1; n <= releases; ++n) {
+    const Outcome faulty = run(Fault::kFail, PlatformCall::kRelease, n);
+    const std::string what = "release " + std::to_string(n);
+    expectSound(faulty, what);
+    EXPECT_EQ(faulty.status, converter::kExitIoFailure) << what;
+    EXPECT_EQ(faulty.table, clean_.table) << what;
+    EXPECT_EQ(faulty.console, clean_.console) << what;
+  }
+}
+
+TEST_F(FaultInjection, ACallNumberBeyondTheRunChangesNothing) {
+  for (std::size_t k = 0; k < textio::kPlatformCallKinds; ++k) {
+    const auto kind = static_cast<PlatformCall>(k);
+    const Outcome faulty = run(Fault::kFail, kind, clean_.calls[k] + 1);
+    EXPECT_EQ(faulty.status, converter::kExitDone) << k;
+    EXPECT_EQ(faulty.table, clean_.table) << k;
+  }
+}
+
+}  // namespace

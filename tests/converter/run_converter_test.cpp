@@ -1,0 +1,223 @@
+#include "converter/run_converter.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "converter/converter_state.h"
+#include "textio/io_result.h"
+#include "textio/scripted_platform.h"
+
+namespace converter {
+namespace {
+
+// The worked example: four columns, two rows.
+const std::string kListing =
+    "results of run 12\r\nX ... columns\r\nfirst\r\nsecond\r\nthird\r\n\r\nnotes\r\n"
+    "   X   first   second   third\r\n0.5 1.5 2.5 3.5\r\n-1 100 1e-3 7\r\n";
+const std::string kTable =
+    " 5,00000000000000E-0001; 1,50000000000000E+0000; 2,50000000000000E+0000; "
+    "3,50000000000000E+0000;\r\n"
+    "-1,00000000000000E+0000; 1,00000000000000E+0002; 1,00000000000000E-0003; "
+    "7,00000000000000E+0000;\r\n";
+const std::string kListingHeader = "X ...\r\n\r\nX\r\n";  // one column
+
+class RunConverterTest : public ::testing::Test {
+ protected:
+  void SetUp() override { textio::ioResult(); }
+  void TearDown() override { textio::ioResult(); }
+
+  // One run with the given program arguments; the console is closed after
+  // it, as the program entry does at every exit.
+  int run(std::vector<std::string> arguments) {
+    platform.setArguments(std::move(arguments));
+    textio::TextWriter console(platform);
+    console.create(textio::LineText());
+    const int status = runConverter(platform, console);
+    console.close();
+    textio::ioResult();
+    return status;
+  }
+
+  std::string standardOutput() const { return platform.standardOutputBytes(); }
+
+  textio::ScriptedPlatform platform;
+};
+
+TEST_F(RunConverterTest, ConvertsTheListingAndNamesTheTable) {
+  platform.setFile("data.O", kListing);
+  platform.setFile("data.CSV", "old table");
+  EXPECT_EQ(run({"data"}), kExitDone);
+  EXPECT_EQ(platform.fileBytes("data.CSV"), kTable);
+  EXPECT_EQ(standardOutput(), "data.CSV\r\n");
+  EXPECT_EQ(platform.fileBytes("data.O"), kListing);
+}
+
+TEST_F(RunConverterTest, TakesTheFirstWordAsTheBaseName) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string inputName;
+    std::string outputName;
+  } cases[] = {
+      {{"  data  more words"}, "data.O", "data.CSV"},
+      {{"data", "more"}, "data.O", "data.CSV"},
+      {{"data\tmore"}, "data.O", "data.CSV"},
+      {{"\"my", "file\""}, "\"my.O", "\"my.CSV"},
+      {{"data.txt"}, "data.txt.O", "data.txt.CSV"},
+      {{"dir/data."}, "dir/data..O", "dir/data..CSV"},
+  };
+  for (const auto& c : cases) {
+    platform.setFile(c.inputName, kListing);
+    EXPECT_EQ(run(c.arguments), kExitDone) << c.inputName;
+    EXPECT_EQ(platform.namesOpened().back(), c.inputName);
+    EXPECT_EQ(platform.namesCreated().back(), c.outputName);
+    EXPECT_EQ(platform.fileBytes(c.outputName), kTable) << c.outputName;
+  }
+}
+
+TEST_F(RunConverterTest, WithoutAWordTouchesNothing) {
+  const std::vector<std::string> noWord[] = {{}, {""}, {" \t ", "\t"}};
+  for (const auto& arguments : noWord) {
+    EXPECT_EQ(run(arguments), kExitNoArgument);
+  }
+  EXPECT_TRUE(platform.namesOpened().empty());
+  EXPECT_TRUE(platform.namesCreated().empty());
+  EXPECT_EQ(standardOutput(), "");
+}
+
+TEST_F(RunConverterTest, AMissingListingLeavesAnExistingTableAlone) {
+  platform.setFile("data.CSV", "old table");
+  EXPECT_EQ(run({"data"}), kExitInputNotOpened);
+  EXPECT_TRUE(platform.namesCreated().empty());
+  EXPECT_EQ(platform.fileBytes("data.CSV"), "old table");
+  EXPECT_EQ(standardOutput(), "");
+}
+
+TEST_F(RunConverterTest, RefusesABaseNameOfMoreThan75Characters) {
+  const std::string base76(76, 'b');
+  platform.setFile(base76 + ".O", kListing);
+  EXPECT_EQ(run({base76}), kExitInputNotOpened);
+  EXPECT_TRUE(platform.namesOpened().empty());
+  EXPECT_TRUE(platform.namesCreated().empty());
+  EXPECT_EQ(standardOutput(), "");
+
+  const std::string base75(75, 'b');
+  platform.setFile(base75 + ".O", kListing);
+  EXPECT_EQ(run({base75}), kExitDone);
+  EXPECT_EQ(platform.namesCreated().back(), base75 + ".CSV");  // 79 characters, whole
+  EXPECT_EQ(platform.fileBytes(base75 + ".CSV"), kTable);
+  EXPECT_EQ(standardOutput(), base75 + ".CSV\r\n");
+}
+
+TEST_F(RunConverterTest, NeverEmptiesTheListingThroughALinkedTable) {
+  platform.setFile("data.O", kListing);
+  platform.addAlias("data.O", "data.CSV");
+  EXPECT_EQ(run({"data"}), kExitInputNotOpened);
+  EXPECT_TRUE(platform.namesCreated().empty());
+  EXPECT_EQ(platform.fileBytes("data.O"), kListing);
+  EXPECT_EQ(standardOutput(), "");
+}
+
+TEST_F(RunConverterTest, ATableThatCannotBeCreatedEndsTheRunSilently) {
+  platform.setFile("data.O", kListing);
+  platform.failCall(textio::PlatformCall::kCreate,
+                    platform.callCount(textio::PlatformCall::kCreate) + 1, EACCES);
+  EXPECT_EQ(run({"data"}), kExitInputNotOpened);
+  EXPECT_FALSE(platform.hasFile("data.CSV"));
+  EXPECT_EQ(standardOutput(), "");
+  EXPECT_EQ(platform.callCount(textio::PlatformCall::kRead), 0);
+}
+
+TEST_F(RunConverterTest, AFailedReadInTheHeaderEndsWithStatus2) {
+  platform.setFile("data.O", kListing);
+  platform.failCallsFrom(textio::PlatformCall::kRead, 1, EIO);
+  EXPECT_EQ(run({"data"}), kExitIoFailure);
+  EXPECT_EQ(platform.fileBytes("data.CSV"), "");
+  EXPECT_TRUE(platform.hasFile("data.CSV"));
+  EXPECT_EQ(platform.openChannelCount(), 1u);  // the table is closed, the listing is not
+  EXPECT_EQ(standardOutput(), "");
+}
+
+TEST_F(RunConverterTest, AFailedReadInTheDataEndsWithStatus2AndKeepsTheCells) {
+  // The header fills the first buffer; the second refill fails.
+  std::string listing = kListingHeader + std::string(128 - kListingHeader.size(), '\n');
+  listing += "1 2 3\r\n";
+  platform.setFile("data.O", listing);
+  platform.failCall(textio::PlatformCall::kRead, 3, EIO);
+  // Read 2 delivers "1 2 3"; read 3, looking for the next token, fails.
+  EXPECT_EQ(run({"data"}), kExitIoFailure);
+  EXPECT_EQ(platform.fileBytes("data.CSV"),
+            " 1,00000000000000E+0000;\r\n 2,00000000000000E+0000;\r\n"
+            " 3,00000000000000E+0000;\r\n");
+  EXPECT_EQ(standardOutput(), "");
+}
+
+TEST_F(RunConverterTest, AFailedRefillOfTheEndTestEndsWithStatus2) {
+  platform.setFile("data.O", kListingHeader + "1 2");
+  // Read 1 delivers everything, read 2 finds the end behind the 2, read 3
+  // is the end test's own refill.
+  platform.failCall(textio::PlatformCall::kRead, 3, EIO);
+  EXPECT_EQ(run({"data"}), kExitIoFailure);
+  EXPECT_EQ(platform.fileBytes("data.CSV"), " 1,00000000000000E+0000;\r\n");
+  EXPECT_EQ(standardOutput(), "");
+}
+
+TEST_F(RunConverterTest, AFailedWriteOutEndsWithStatus2AndAPrefix) {
+  std::string listing = kListingHeader;
+  for (int i = 0; i < 20; ++i) listing += "1 ";
+  platform.setFile("data.O", listing);
+  platform.shortenWrite(1, 100);
+  EXPECT_EQ(run({"data"}), kExitIoFailure);
+  std::string table;
+  for (int i = 0; i < 20; ++i) table += " 1,00000000000000E+0000;\r\n";
+  EXPECT_EQ(platform.fileBytes("data.CSV"), table.substr(0, 100));
+  EXPECT_EQ(platform.openChannelCount(), 1u);  // the table is closed all the same
+  EXPECT_EQ(standardOutput(), "");
+}
+
+TEST_F(RunConverterTest, AFailedCloseOfTheTableEndsWithStatus2AfterTheNameLine) {
+  platform.setFile("data.O", kListing);
+  platform.failCall(textio::PlatformCall::kRelease, 1, EIO);
+  EXPECT_EQ(run({"data"}), kExitIoFailure);
+  EXPECT_EQ(platform.fileBytes("data.CSV"), kTable);
+  EXPECT_EQ(standardOutput(), "data.CSV\r\n");
+}
+
+TEST_F(RunConverterTest, AShortLastWriteOutOfTheTableEndsWithStatus2) {
+  platform.setFile("data.O", kListing);
+  // The table's 196 bytes go out in two write-outs: 128 when full, 68 at close.
+  platform.shortenWrite(2, 10);
+  EXPECT_EQ(run({"data"}), kExitIoFailure);
+  EXPECT_EQ(platform.fileBytes("data.CSV"), kTable.substr(0, 138));
+  EXPECT_EQ(standardOutput(), "data.CSV\r\n");
+}
+
+TEST_F(RunConverterTest, EndsNormallyAtATokenThatIsNoNumberOrBeyondTheDoubles) {
+  const struct {
+    const char* data;
+    std::string table;
+  } cases[] = {
+      {"1 1,5 2\r\n", " 1,00000000000000E+0000;\r\n"},
+      {"1 1E400 2\r\n", " 1,00000000000000E+0000;\r\n"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    platform.setFile("data.O", kListingHeader + c.data);
+    EXPECT_EQ(run({"data"}), kExitDone) << c.data;
+    EXPECT_EQ(platform.fileBytes("data.CSV"), c.table) << c.data;
+  }
+  EXPECT_EQ(standardOutput(), "data.CSV\r\ndata.CSV\r\ndata.CSV\r\n");
+}
+
+TEST_F(RunConverterTest, TheConsolesOwnFailureIsNotTheTables) {
+  platform.setFile("data.O", kListing);
+  platform.setStandardOutputIsDevice(true);                 // the name line goes out at once
+  platform.failCall(textio::PlatformCall::kWrite, 2, EIO);  // after the table's first
+  EXPECT_EQ(run({"data"}), kExitDone);
+  EXPECT_EQ(platform.fileBytes("data.CSV"), kTable);
+}
+
+}  // namespace
+}  // namespace converter
