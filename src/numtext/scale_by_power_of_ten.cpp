@@ -1,1 +1,28 @@
 #include "numtext/scale_by_power_of_ten.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace numtext {
+
+ExtendedReal scaleByPowerOfTen(ExtendedReal x, std::int16_t n) noexcept {
+  constexpr int kLargestStep = 4096;  // the power of kLargePowersOfTen[9] is 8 * 2^9
+  int scale = n;
+  if (scale > kLargestStep) {
+    x = x * kLargePowersOfTen[9];
+    scale -= kLargestStep;
+  } else if (scale < -kLargestStep) {
+    x = x / kLargePowersOfTen[9];
+    scale += kLargestStep;
+  }
+  if (scale == 0) return x;
+  unsigned magnitude = static_cast<unsigned>(scale < 0 ? -scale : scale);
+  ExtendedReal power = ExtendedReal::fromInteger(kSmallPowersOfTen[magnitude % 8]);
+  magnitude /= 8;
+  for (std::size_t k = 0; magnitude != 0; ++k, magnitude /= 2) {
+    if ((magnitude & 1) != 0) power = power * kLargePowersOfTen[k];
+  }
+  return scale > 0 ? x * power : x / power;
+}
+
+}  // namespace numtext

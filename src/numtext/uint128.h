@@ -1,0 +1,92 @@
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+namespace numtext::detail {
+
+// An unsigned 128-bit integer as two 64-bit halves: value = high * 2^64 + low.
+struct UInt128 {
+  std::uint64_t high;
+  std::uint64_t low;
+};
+
+// The exact 128-bit product of two 64-bit integers, in portable C++ (four
+// 32 x 32 -> 64 partial products).
+constexpr UInt128 multiply64Portable(std::uint64_t a, std::uint64_t b) noexcept {
+  constexpr std::uint64_t kLowMask = 0xFFFFFFFFu;  // 2^32 - 1
+  const std::uint64_t a0 = a & kLowMask, a1 = a >> 32;
+  const std::uint64_t b0 = b & kLowMask, b1 = b >> 32;
+  const std::uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+  // middle <= 3 * (2^32 - 1): no overflow; the high sum cannot overflow either,
+  // since the whole product is below 2^128.
+  const std::uint64_t middle = (p00 >> 32) + (p01 & kLowMask) + (p10 & kLowMask);
+  return {p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32), (middle << 32) | (p00 & kLowMask)};
+}
+
+// floor((high * 2^64 + low) / divisor) for high < divisor (so the quotient
+// fits 64 bits), and the remainder in *remainder. Portable C++: a two-step
+// long division in 32-bit digits after normalising the divisor. Outside the
+// domain (high >= divisor, divisor == 0) the result is unspecified.
+constexpr std::uint64_t divide128By64Portable(std::uint64_t high, std::uint64_t low,
+                                              std::uint64_t divisor,
+                                              std::uint64_t* remainder) noexcept {
+  constexpr std::uint64_t kLowMask = 0xFFFFFFFFu;  // 2^32 - 1
+  constexpr std::uint64_t kBase = 0x100000000u;    // 2^32
+  const int shift = std::countl_zero(divisor);
+  divisor <<= shift;
+  if (shift != 0) {
+    high = (high << shift) | (low >> (64 - shift));
+    low <<= shift;
+  }
+  const std::uint64_t divisorHigh = divisor >> 32;
+  const std::uint64_t divisorLow = divisor & kLowMask;
+  const std::uint64_t low1 = low >> 32;
+  const std::uint64_t low0 = low & kLowMask;
+
+  // First quotient digit: estimate from the top digit of the divisor, then
+  // correct (at most twice, as the divisor is normalised).
+  std::uint64_t q1 = high / divisorHigh;
+  std::uint64_t r = high - q1 * divisorHigh;
+  while (q1 >= kBase || q1 * divisorLow > ((r << 32) | low1)) {
+    --q1;
+    r += divisorHigh;
+    if (r >= kBase) break;
+  }
+  // The partial remainder is below the divisor, so the wrapping arithmetic
+  // modulo 2^64 gives it exactly.
+  const std::uint64_t partial = ((high << 32) | low1) - q1 * divisor;
+
+  std::uint64_t q0 = partial / divisorHigh;
+  r = partial - q0 * divisorHigh;
+  while (q0 >= kBase || q0 * divisorLow > ((r << 32) | low0)) {
+    --q0;
+    r += divisorHigh;
+    if (r >= kBase) break;
+  }
+  *remainder = (((partial << 32) | low0) - q0 * divisor) >> shift;
+  return (q1 << 32) | q0;
+}
+
+#if defined(__SIZEOF_INT128__)
+__extension__ typedef unsigned __int128 NativeUInt128;
+
+inline UInt128 multiply64(std::uint64_t a, std::uint64_t b) noexcept {
+  const NativeUInt128 p = static_cast<NativeUInt128>(a) * b;
+  return {static_cast<std::uint64_t>(p >> 64), static_cast<std::uint64_t>(p)};
+}
+#else
+inline UInt128 multiply64(std::uint64_t a, std::uint64_t b) noexcept {
+  return multiply64Portable(a, b);
+}
+#endif
+
+// Same contract as divide128By64Portable. The native 128-bit division is a
+// library call that is no faster than the two-digit long division with a
+// normalised divisor, so both paths use the portable code.
+inline std::uint64_t divide128By64(std::uint64_t high, std::uint64_t low, std::uint64_t divisor,
+                                   std::uint64_t* remainder) noexcept {
+  return divide128By64Portable(high, low, divisor, remainder);
+}
+
+}  // namespace numtext::detail
