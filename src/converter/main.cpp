@@ -13,7 +13,7 @@ namespace {
 // and closed as at every exit, the table's buffer is left unwritten.
 [[noreturn]] void onBreak() {
   textio::standardOutput().close();
-  textio::systemPlatform().exitNow(converter::kExitBreak);
+  textio::posixPlatform().exitNow(converter::kExitBreak);
 }
 
 }  // namespace

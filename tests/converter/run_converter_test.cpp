@@ -113,6 +113,7 @@ TEST_F(RunConverterTest, RefusesABaseNameOfMoreThan75Characters) {
 
 TEST_F(RunConverterTest, NeverEmptiesTheListingThroughALinkedTable) {
   platform.setFile("data.O", kListing);
+  platform.setFile("data.CSV", kListing);  // a link shows the listing's bytes
   platform.addAlias("data.O", "data.CSV");
   EXPECT_EQ(run({"data"}), kExitInputNotOpened);
   EXPECT_TRUE(platform.namesCreated().empty());
