@@ -11,9 +11,9 @@ namespace numtext {
 struct ArithmeticFlags {
   static constexpr std::uint8_t kInvalid = 0x01;       // 0*inf, inf-inf, 0/0, inf/inf, NaN compare
   static constexpr std::uint8_t kDivideByZero = 0x04;  // finite non-zero / 0
-  static constexpr std::uint8_t kOverflow = 0x08;      // rounded result beyond the largest finite value
-  static constexpr std::uint8_t kUnderflow = 0x10;     // tiny and inexact result
-  static constexpr std::uint8_t kInexact = 0x20;       // the rounded result differs from the exact one
+  static constexpr std::uint8_t kOverflow = 0x08;  // rounded result beyond the largest finite value
+  static constexpr std::uint8_t kUnderflow = 0x10;  // tiny and inexact result
+  static constexpr std::uint8_t kInexact = 0x20;    // the rounded result differs from the exact one
 };
 
 // The calling thread's sticky flags (a combination of ArithmeticFlags).
@@ -40,7 +40,8 @@ void setArithmeticFlags(std::uint8_t flags) noexcept;
 // Every arithmetic operation rounds its exact result once to a 64-bit
 // significand, to nearest with ties to even, with gradual underflow into the
 // subnormal range and overflow to infinity, and raises the sticky flags as
-// the x87 unit does with all exceptions masked. It is plain portable C++: the
+// the x87 unit does with all exceptions masked (underflow: tiny after
+// rounding and inexact). It is plain portable C++: the
 // results are the same on every platform and compiler.
 class ExtendedReal {
  public:
@@ -114,8 +115,9 @@ class ExtendedReal {
   double toDouble() const noexcept;
 
   // The nearest integer, ties to even, as an ExtendedReal; inexact when it
-  // changes the value. Zeros, infinities and NaNs are returned as they are;
-  // the sign is kept (-0.3 gives -0).
+  // changes the value. Zeros, infinities and quiet NaNs are returned as they
+  // are (a signaling NaN is quietened and raises kInvalid); the sign is kept
+  // (-0.3 gives -0).
   ExtendedReal roundedToInteger() const noexcept;
 
   // The value of an integral x with 0 <= x < 2^64, exactly. Outside that

@@ -75,18 +75,24 @@ inline UInt128 multiply64(std::uint64_t a, std::uint64_t b) noexcept {
   const NativeUInt128 p = static_cast<NativeUInt128>(a) * b;
   return {static_cast<std::uint64_t>(p >> 64), static_cast<std::uint64_t>(p)};
 }
+
+// Same contract as divide128By64Portable.
+inline std::uint64_t divide128By64(std::uint64_t high, std::uint64_t low, std::uint64_t divisor,
+                                   std::uint64_t* remainder) noexcept {
+  const NativeUInt128 dividend = (static_cast<NativeUInt128>(high) << 64) | low;
+  const auto quotient = static_cast<std::uint64_t>(dividend / divisor);
+  *remainder = low - quotient * divisor;  // exact modulo 2^64, and below the divisor
+  return quotient;
+}
 #else
 inline UInt128 multiply64(std::uint64_t a, std::uint64_t b) noexcept {
   return multiply64Portable(a, b);
 }
-#endif
 
-// Same contract as divide128By64Portable. The native 128-bit division is a
-// library call that is no faster than the two-digit long division with a
-// normalised divisor, so both paths use the portable code.
 inline std::uint64_t divide128By64(std::uint64_t high, std::uint64_t low, std::uint64_t divisor,
                                    std::uint64_t* remainder) noexcept {
   return divide128By64Portable(high, low, divisor, remainder);
 }
+#endif
 
 }  // namespace numtext::detail

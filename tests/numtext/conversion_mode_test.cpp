@@ -1,1 +1,52 @@
+#include "numtext/conversion_mode.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "numtext/extended_real.h"
+
+namespace numtext {
+namespace {
+
+constexpr std::uint8_t kCallerFlags = ArithmeticFlags::kInexact | ArithmeticFlags::kDivideByZero;
+
+// Raises overflow inside a conversion and leaves the scope early or at its end.
+bool convertWithOverflow(bool leaveEarly) {
+  ConversionMode mode;
+  if (arithmeticFlags() != 0) return false;  // entering cleared the caller's flags
+  const ExtendedReal huge = ExtendedReal::fromBits(0x7FFE, 0xFFFFFFFFFFFFFFFFu);
+  const ExtendedReal result = huge * huge;
+  if (leaveEarly) return result.isInfinite();
+  return (arithmeticFlags() & ArithmeticFlags::kOverflow) != 0;
+}
+
+TEST(ConversionMode, ClearsOnEntryAndRestoresTheCallersFlagsOnEveryWayOut) {
+  for (bool leaveEarly : {false, true}) {
+    setArithmeticFlags(kCallerFlags);
+    EXPECT_TRUE(convertWithOverflow(leaveEarly));
+    EXPECT_EQ(arithmeticFlags(), kCallerFlags) << leaveEarly;
+  }
+  clearArithmeticFlags();
+  EXPECT_TRUE(convertWithOverflow(false));
+  EXPECT_EQ(arithmeticFlags(), 0);
+}
+
+TEST(ConversionMode, NestedGuardsRestoreTheirOwnCallers) {
+  setArithmeticFlags(kCallerFlags);
+  {
+    ConversionMode outer;
+    raiseArithmeticFlags(ArithmeticFlags::kUnderflow);
+    {
+      ConversionMode inner;
+      EXPECT_EQ(arithmeticFlags(), 0);
+      raiseArithmeticFlags(ArithmeticFlags::kInvalid);
+    }
+    EXPECT_EQ(arithmeticFlags(), ArithmeticFlags::kUnderflow);
+  }
+  EXPECT_EQ(arithmeticFlags(), kCallerFlags);
+  clearArithmeticFlags();
+}
+
+}  // namespace
+}  // namespace numtext
