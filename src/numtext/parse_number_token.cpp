@@ -1,1 +1,189 @@
 #include "numtext/parse_number_token.h"
+
+#include <bit>
+#include <cstring>
+
+#include "numtext/conversion_mode.h"
+#include "numtext/number_token.h"
+#include "numtext/scale_by_power_of_ten.h"
+
+namespace numtext {
+
+namespace {
+
+constexpr bool isDecimalDigit(std::uint8_t c) noexcept {
+  return c >= '0' && c <= '9';
+}
+
+// The value 0..15 of a hexadecimal digit, or -1 for any other byte.
+constexpr int hexadecimalDigitValue(std::uint8_t c) noexcept {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// A decimal exponent fails as soon as its value reaches 2^31.
+constexpr std::uint64_t kDecimalExponentBound = std::uint64_t{1} << 31;
+// A "$" exponent fails when a shift by four bits would push a set bit out of
+// the 32 bits, that is when one of the top four bits is already set.
+constexpr std::uint32_t kHexadecimalTopNibble = 0xF0000000u;
+
+// acc * 10 + d stays below 2^64 exactly when acc < kFastLimit, or
+// acc == kFastLimit and d <= kFastLimitLastDigit:
+// 2^64 - 1 = 18446744073709551615 = 1844674407370955161 * 10 + 5.
+constexpr std::uint64_t kFastLimit = 1844674407370955161u;
+constexpr std::uint8_t kFastLimitLastDigit = 5;
+
+// Every integer of up to 19 decimal digits is below 10^19 < 2^64.
+constexpr std::size_t kExactDigitCount = 19;
+
+// The value of eight digit values d0..d7 (d0 the most significant) held in
+// the bytes of word from the lowest up, as on a little-endian load. Each step
+// joins neighbouring lanes, the upper-significance one times its weight:
+// bytes to 2-digit pairs (10 * 256 + 1), pairs to 4-digit groups
+// (100 * 2^16 + 1), groups to the 8-digit value (10000 * 2^32 + 1). No lane
+// overflows (99 < 2^8, 9999 < 2^16, 99999999 < 2^32), and the masks drop the
+// lanes that mixed the wrong neighbours.
+constexpr std::uint64_t eightDigitsValue(std::uint64_t word) noexcept {
+  word = ((word * (10 * 256 + 1)) >> 8) & 0x00FF00FF00FF00FFu;
+  word = ((word * (100 * 65536 + 1)) >> 16) & 0x0000FFFF0000FFFFu;
+  return (word * (10000 * (std::uint64_t{1} << 32) + 1)) >> 32;
+}
+
+std::uint64_t loadEightDigits(const std::uint8_t* digits) noexcept {
+  std::uint64_t word;
+  std::memcpy(&word, digits, sizeof word);
+  return word;
+}
+
+}  // namespace
+
+bool scanNumberToken(const std::uint8_t* token, std::size_t length, NumberToken& out) noexcept {
+  std::size_t i = 0;
+  out.negative = false;
+  out.digitCount = 0;
+  out.fractionDigits = 0;
+  out.writtenExponent = 0;
+
+  // Sign, only as the first byte.
+  if (i < length && (token[i] == '+' || token[i] == '-')) {
+    out.negative = token[i] == '-';
+    ++i;
+  }
+  const std::size_t mantissaStart = i;
+
+  // Integer digits, point, fraction digits. length <= 64 bounds digitCount.
+  std::uint8_t count = 0;
+  while (i < length && isDecimalDigit(token[i])) {
+    out.digits[count++] = static_cast<std::uint8_t>(token[i] - '0');
+    ++i;
+  }
+  if (i < length && token[i] == '.') {
+    ++i;
+    const std::uint8_t integerDigits = count;
+    while (i < length && isDecimalDigit(token[i])) {
+      out.digits[count++] = static_cast<std::uint8_t>(token[i] - '0');
+      ++i;
+    }
+    out.fractionDigits = static_cast<std::int16_t>(count - integerDigits);
+  }
+  out.digitCount = count;
+  if (i == mantissaStart) return false;  // no digit and no point
+
+  // Exponent.
+  if (i < length && (token[i] == 'E' || token[i] == 'e')) {
+    ++i;
+    if (i == length) return false;
+    bool exponentNegative = false;
+    if (token[i] == '+' || token[i] == '-') {
+      exponentNegative = token[i] == '-';
+      ++i;
+      if (i == length) return false;
+    }
+    std::uint32_t pattern = 0;
+    if (token[i] == '$') {
+      ++i;
+      if (i == length) return false;
+      int h = 0;
+      while (i < length && (h = hexadecimalDigitValue(token[i])) >= 0) {
+        if ((pattern & kHexadecimalTopNibble) != 0) return false;
+        pattern = (pattern << 4) | static_cast<std::uint32_t>(h);
+        ++i;
+      }
+    } else {
+      std::uint64_t value = 0;
+      while (i < length && isDecimalDigit(token[i])) {
+        value = value * 10 + static_cast<std::uint64_t>(token[i] - '0');
+        if (value >= kDecimalExponentBound) return false;
+        ++i;
+      }
+      pattern = static_cast<std::uint32_t>(value);
+    }
+    if (exponentNegative) pattern = 0u - pattern;  // two's-complement negation
+    // Read as a 32-bit two's-complement integer (a modular conversion).
+    const auto exponent = static_cast<std::int32_t>(pattern);
+    if (exponent <= -kExponentLimit || exponent >= kExponentLimit) return false;
+    out.writtenExponent = exponent;
+  }
+
+  // Nothing may follow the last piece: this also rejects an exponent mark,
+  // sign or "$" followed by something other than its digits.
+  return i == length;
+}
+
+ExtendedReal numberTokenValue(const NumberToken& token) noexcept {
+  ExtendedReal accumulator;
+  const std::size_t count = token.digitCount;
+  if (std::endian::native == std::endian::little && count != 0 && count <= kExactDigitCount) {
+    // Below 2^64 throughout, so exact: eight digits at a time, the first
+    // group holding the 1 to 8 leading digits (shifted up past the bytes that
+    // follow them, which leaves leading zeros).
+    const std::size_t leading = (count - 1) % 8 + 1;
+    std::uint64_t exact = eightDigitsValue(loadEightDigits(token.digits) << (8 * (8 - leading)));
+    for (std::size_t i = leading; i < count; i += 8) {
+      exact = exact * 100000000u + eightDigitsValue(loadEightDigits(token.digits + i));
+    }
+    accumulator = ExtendedReal::fromUnsigned(exact);
+  } else {
+    // Exact while the integer stays below 2^64: every intermediate of the
+    // rounded steps would then be an integer below 2^64, which the 64-bit
+    // significand holds exactly. From the digit that would carry it to 2^64
+    // on, the steps are rounded one by one.
+    std::uint64_t exact = 0;
+    std::size_t i = 0;
+    for (; i < count; ++i) {
+      const std::uint8_t d = token.digits[i];
+      if (exact > kFastLimit || (exact == kFastLimit && d > kFastLimitLastDigit)) break;
+      exact = exact * 10 + d;
+    }
+    accumulator = ExtendedReal::fromUnsigned(exact);
+    if (i < count) {
+      const ExtendedReal ten = ExtendedReal::fromUnsigned(10);
+      for (; i < count; ++i) {
+        accumulator = accumulator * ten;
+        accumulator = accumulator + ExtendedReal::fromUnsigned(token.digits[i]);
+      }
+    }
+  }
+  // |scale| <= 4998 + 63, well inside the 16-bit range.
+  const auto scale = static_cast<std::int16_t>(token.writtenExponent - token.fractionDigits);
+  accumulator = scaleByPowerOfTen(accumulator, scale);
+  return token.negative ? accumulator.negated() : accumulator;
+}
+
+bool parseNumberToken(const std::uint8_t* token, std::size_t length, ExtendedReal& value) noexcept {
+  const ConversionMode mode;
+  NumberToken scanned;
+  if (!scanNumberToken(token, length, scanned)) return false;
+  const ExtendedReal result = numberTokenValue(scanned);
+  // Only overflow can occur (the operands are finite and the divisors
+  // non-zero); the invalid flag is tested as well for safety.
+  if ((arithmeticFlags() & (ArithmeticFlags::kOverflow | ArithmeticFlags::kInvalid)) != 0) {
+    return false;
+  }
+  value = result;
+  return true;
+}
+
+}  // namespace numtext

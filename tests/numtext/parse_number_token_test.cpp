@@ -1,1 +1,328 @@
 #include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "numtext/conversion_mode.h"
+#include "numtext/extended_real.h"
+#include "numtext/number_token.h"
+#include "numtext/parse_number_token.h"
+
+namespace numtext {
+namespace {
+
+const std::uint8_t* bytesOf(std::string_view text) {
+  return reinterpret_cast<const std::uint8_t*>(text.data());
+}
+
+// The digit values of a scanned token as a string of characters "0".."9".
+std::string digitText(const NumberToken& token) {
+  std::string text;
+  for (std::size_t i = 0; i < token.digitCount; ++i) {
+    text += static_cast<char>('0' + token.digits[i]);
+  }
+  return text;
+}
+
+NumberToken tokenOfDigits(std::string_view digits) {
+  NumberToken token;
+  for (char c : digits) token.digits[token.digitCount++] = static_cast<std::uint8_t>(c - '0');
+  return token;
+}
+
+std::uint64_t doubleBits(double value) {
+  return std::bit_cast<std::uint64_t>(value);
+}
+
+// ---------------------------------------------------------------- token stage
+
+struct ScanCase {
+  std::string_view token;
+  bool negative;
+  std::string_view digits;
+  std::int16_t fractionDigits;
+  std::int32_t writtenExponent;
+};
+
+TEST(ScanNumberToken, SplitsAcceptedForms) {
+  const std::string sixtyThreeFractionDigits = "." + std::string(63, '7');
+  const ScanCase cases[] = {
+      {"12.5", false, "125", 1, 0},
+      {"-12.5", true, "125", 1, 0},
+      {".5", false, "5", 1, 0},
+      {"5.", false, "5", 0, 0},
+      {"+1", false, "1", 0, 0},
+      {"-0", true, "0", 0, 0},
+      {"007.50", false, "00750", 2, 0},
+      // A lone point is a mantissa without digits, with or without sign and exponent.
+      {".", false, "", 0, 0},
+      {"+.", false, "", 0, 0},
+      {"-.", true, "", 0, 0},
+      {".E5", false, "", 0, 5},
+      {"1.E5", false, "1", 0, 5},
+      {"1e-5", false, "1", 0, -5},
+      {"1E+0005", false, "1", 0, 5},
+      {"1E0000000000000000000005", false, "1", 0, 5},
+      {"1E4998", false, "1", 0, 4998},
+      {"1E-4998", false, "1", 0, -4998},
+      {"0.15e1", false, "015", 2, 1},
+      // "$" exponents: a 32-bit two's-complement pattern, then the sign.
+      {"1E$10", false, "1", 0, 16},
+      {"1e$ff", false, "1", 0, 255},
+      {"1E-$A", false, "1", 0, -10},
+      {"1E$FFFFFFFF", false, "1", 0, -1},
+      {"1E-$FFFFFFFF", false, "1", 0, 1},
+      {"1E$FFFFEC7A", false, "1", 0, -4998},
+      {"1E$1386", false, "1", 0, 4998},
+      {"1E$000000000000000F", false, "1", 0, 15},  // leading zeros shift out no set bit
+      {sixtyThreeFractionDigits, false, std::string_view(sixtyThreeFractionDigits).substr(1), 63,
+       0},
+  };
+  for (const ScanCase& c : cases) {
+    SCOPED_TRACE(std::string(c.token));
+    NumberToken token;
+    ASSERT_TRUE(scanNumberToken(bytesOf(c.token), c.token.size(), token));
+    EXPECT_EQ(token.negative, c.negative);
+    EXPECT_EQ(digitText(token), c.digits);
+    EXPECT_EQ(token.fractionDigits, c.fractionDigits);
+    EXPECT_EQ(token.writtenExponent, c.writtenExponent);
+  }
+}
+
+TEST(ScanNumberToken, RejectsFormsOutsideTheGrammar) {
+  const std::string_view cases[] = {
+      // No mantissa, or a sign in the wrong place.
+      "+", "-", "--1", "+-1", "E5", "e5", "+E5",
+      // Hexadecimal only in the exponent; no words or other exponent letters.
+      "$1F", "-$1", "INF", "NAN", "1D5", "1d5",
+      // Wrong separators or bytes after the last piece.
+      "1,5", "1.2.3", "1E5x", "1E5.0", "1E+-5", "1.5;", "12abc", "1\xB5", "5.E", "1E5E5",
+      // Nothing after the mark, the sign or the "$", or no digit there.
+      "1E", "1e", "1E+", "1E-", "1E$", "1E+$", "1E-$", "1Ex", "1E$G", "1E+x",
+      // Exponent out of range.
+      "1E4999", "1E-4999", "1E$1387", "1E$FFFFEC79", "1E$FFFF", "1E2147483647",
+      // More than 32 bits: the decimal value reaches 2^31, or a set bit leaves the 32 bits.
+      "1E2147483648", "1E4294967295", "1E-4294967295", "1E4294962298", "1E99999999999999999999",
+      "1E$123456789", "1E$80000000", "1E-$80000000", "1E$100000000", "1E$1FFFFFFFF"};
+  for (std::string_view c : cases) {
+    SCOPED_TRACE(std::string(c));
+    NumberToken token;
+    EXPECT_FALSE(scanNumberToken(bytesOf(c), c.size(), token));
+  }
+}
+
+// ----------------------------------------------------------- arithmetic stage
+
+// Every digit through the rounded ExtendedReal steps, from the first one on.
+ExtendedReal slowAccumulation(std::string_view digits) {
+  const ExtendedReal ten = ExtendedReal::fromUnsigned(10);
+  ExtendedReal accumulator;
+  for (char c : digits) {
+    accumulator = accumulator * ten;
+    accumulator = accumulator + ExtendedReal::fromUnsigned(static_cast<std::uint64_t>(c - '0'));
+  }
+  return accumulator;
+}
+
+// The same steps on the x87 unit, where long double is its 80-bit format.
+constexpr bool kLongDoubleIsExtended = std::numeric_limits<long double>::digits == 64 &&
+                                       std::numeric_limits<long double>::max_exponent == 16384;
+
+ExtendedReal x87Accumulation(std::string_view digits) {
+  volatile long double accumulator = 0.0L;
+  for (char c : digits) {
+    accumulator = accumulator * 10.0L;
+    accumulator = accumulator + static_cast<long double>(c - '0');
+  }
+  const long double value = accumulator;
+  unsigned char bytes[sizeof(long double)] = {};
+  std::memcpy(bytes, &value, sizeof value);
+  std::uint64_t significand = 0;
+  std::uint16_t signExponent = 0;
+  std::memcpy(&significand, bytes, sizeof significand);
+  std::memcpy(&signExponent, bytes + 8, sizeof signExponent);
+  return ExtendedReal::fromBits(signExponent, significand);
+}
+
+std::string decimalText(std::uint64_t value) {
+  std::string reversed;
+  do {
+    reversed += static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  return {reversed.rbegin(), reversed.rend()};
+}
+
+TEST(NumberTokenValue, ExactIntegerPathAgreesWithRoundedSteps) {
+  std::mt19937_64 random(20240611);
+  std::vector<std::string> digitStrings = {
+      "0",
+      "9",
+      "0000000000000000000000000000000000000000000000000000000000000000",
+      "18446744073709551615",  // 2^64 - 1: the last integer of the exact path
+      "18446744073709551616",  // 2^64: the last digit leaves it
+      "18446744073709551619",
+      "1844674407370955161999",
+      "99999999999999999999",
+      "00000000000018446744073709551617",
+      std::string(64, '9'),
+      std::string(64, '1')};
+  // Around 2^64: the 19-digit prefix of 2^64 - 1 followed by each last digit,
+  // and integers just below 2^64 followed by random tails.
+  for (char last = '0'; last <= '9'; ++last) {
+    digitStrings.push_back(std::string("1844674407370955161") + last);
+  }
+  auto randomDigits = [&](std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) text += static_cast<char>('0' + random() % 10);
+    return text;
+  };
+  for (int i = 0; i < 200; ++i) {
+    const std::uint64_t nearTop = std::numeric_limits<std::uint64_t>::max() - random() % 1000;
+    const std::string head = decimalText(nearTop);
+    digitStrings.push_back(head + randomDigits(random() % (kMaxNumberTokenLength - head.size())));
+  }
+  for (int i = 0; i < 5000; ++i) {
+    digitStrings.push_back(randomDigits(1 + random() % kMaxNumberTokenLength));
+  }
+
+  const ConversionMode mode;
+  for (const std::string& digits : digitStrings) {
+    SCOPED_TRACE(digits);
+    const ExtendedReal value = numberTokenValue(tokenOfDigits(digits));
+    const ExtendedReal reference = slowAccumulation(digits);
+    EXPECT_TRUE(value.sameBits(reference))
+        << std::hex << value.signExponent() << ":" << value.significand() << " vs "
+        << reference.signExponent() << ":" << reference.significand();
+    if constexpr (kLongDoubleIsExtended) {
+      EXPECT_TRUE(reference.sameBits(x87Accumulation(digits)));
+    }
+  }
+}
+
+// ------------------------------------------------------------ whole parse
+
+struct ValueCase {
+  std::string_view token;
+  std::uint16_t signExponent;  // the ExtendedReal
+  std::uint64_t significand;
+  std::uint64_t doubleBits;  // its toDouble()
+};
+
+TEST(ParseNumberToken, ReadsTokensToTheirExactValues) {
+  const std::string sixtyFourOnes(64, '1');
+  const std::string longLeadingZeros = std::string(59, '0') + "1E5";
+  const std::string sixtyThreeFractionDigits = "." + std::string(62, '0') + "1";
+  const ValueCase cases[] = {
+      {"0", 0x0000, 0, 0},
+      {"-0", 0x8000, 0, 0x8000000000000000},
+      {".", 0x0000, 0, 0},
+      {"+.", 0x0000, 0, 0},
+      {"-.", 0x8000, 0, 0x8000000000000000},
+      {".E5", 0x0000, 0, 0},
+      {"12.5", 0x4002, 0xC800000000000000, 0x4029000000000000},
+      {"-12.5", 0xC002, 0xC800000000000000, 0xC029000000000000},
+      {".5", 0x3FFE, 0x8000000000000000, 0x3FE0000000000000},
+      {"5.", 0x4001, 0xA000000000000000, 0x4014000000000000},
+      {"+1", 0x3FFF, 0x8000000000000000, 0x3FF0000000000000},
+      {"1.E5", 0x400F, 0xC350000000000000, 0x40F86A0000000000},
+      {"1E+0005", 0x400F, 0xC350000000000000, 0x40F86A0000000000},
+      {"1E0000000000000000000005", 0x400F, 0xC350000000000000, 0x40F86A0000000000},
+      {longLeadingZeros, 0x400F, 0xC350000000000000, 0x40F86A0000000000},
+      {"1e-5", 0x3FEE, 0xA7C5AC471B478423, 0x3EE4F8B588E368F1},
+      {"0.1", 0x3FFB, 0xCCCCCCCCCCCCCCCD, 0x3FB999999999999A},
+      {"1.23456789012345E+0001", 0x4002, 0xC587E6997B82A0B1, 0x4028B0FCD32F7054},
+      {sixtyThreeFractionDigits, 0x3F2D, 0xD29FE4B18E88640F, 0x32DA53FC9631D10D},
+      // 2^53 + 1: exact in ExtendedReal, a tie in the double conversion.
+      {"9007199254740993", 0x4034, 0x8000000000000400, 0x4340000000000000},
+      // 9007199254740992.9990234375, then rounded down to 2^53.
+      {"9007199254740993.000001", 0x4034, 0x80000000000003FF, 0x4340000000000000},
+      // 2^64 and 2^64 + 1: the 20th digit leaves the exact path and rounds.
+      {"18446744073709551616", 0x403F, 0x8000000000000000, 0x43F0000000000000},
+      {"18446744073709551617", 0x403F, 0x8000000000000000, 0x43F0000000000000},
+      {sixtyFourOnes, 0x40D0, 0xACDC8D971C46CD30, 0x4D059B91B2E388DA},
+      // The largest double, and the first values that no double holds.
+      {"1.797693134862315807E308", 0x43FE, 0xFFFFFFFFFFFFFBF7, 0x7FEFFFFFFFFFFFFF},
+      {"1.797693134862315808E308", 0x43FE, 0xFFFFFFFFFFFFFC01, 0x7FF0000000000000},
+      {"1E400", 0x452F, 0xDA763FC8CB9FF9E7, 0x7FF0000000000000},
+      {"1E4932", 0x7FFE, 0xD72CB2A95C7EF6CD, 0x7FF0000000000000},
+      {"1.18973149535723176E4932", 0x7FFE, 0xFFFFFFFFFFFFFFB2, 0x7FF0000000000000},
+      // Below the double range, and below the ExtendedReal range: no failure.
+      {"2E-324", 0x3BCB, 0xCF42894A5DCE35EB, 0},
+      {"3E-324", 0x3BCC, 0x9B71E6F7C65AA870, 1},
+      {"4.9E-324", 0x3BCC, 0xFDE4B4FB194FCEDA, 1},
+      {"1E-4940", 0x0000, 0x0000000663278E62, 0},
+      {"1E-4998", 0x0000, 0, 0},
+      {"-1E-4951", 0x8000, 0, 0x8000000000000000},
+  };
+  for (const ValueCase& c : cases) {
+    SCOPED_TRACE(std::string(c.token));
+    ExtendedReal value;
+    ASSERT_TRUE(parseNumberToken(bytesOf(c.token), c.token.size(), value));
+    EXPECT_EQ(value.signExponent(), c.signExponent);
+    EXPECT_EQ(value.significand(), c.significand);
+    EXPECT_EQ(doubleBits(value.toDouble()), c.doubleBits);
+  }
+}
+
+TEST(ParseNumberToken, EquivalentSpellingsGiveTheSameBits) {
+  const std::vector<std::vector<std::string_view>> groups = {
+      {"1.5", "15E-1", "0.15E1", "+1.50", "150e-2", "1.5E$0"},
+      {"1E16", "1E$10", "1e$00000010", "10000000000000000"},
+      {"1E255", "1e$ff", "1E$FF"},
+      {"1E-10", "1E-$A", "1e-$a"},
+      {"1E-1", "1E$FFFFFFFF", "0.1", ".1"},
+      {"1E-4998", "1E$FFFFEC7A", "0"},
+      {"1E4932", "1E$1344"},
+  };
+  for (const auto& group : groups) {
+    ExtendedReal first;
+    ASSERT_TRUE(parseNumberToken(bytesOf(group[0]), group[0].size(), first));
+    for (std::string_view token : group) {
+      SCOPED_TRACE(std::string(token));
+      ExtendedReal value;
+      ASSERT_TRUE(parseNumberToken(bytesOf(token), token.size(), value));
+      EXPECT_TRUE(value.sameBits(first));
+    }
+  }
+}
+
+TEST(ParseNumberToken, FailureLeavesValueAndCallerFlagsUntouched) {
+  // Grammar failures and overflow beyond the ExtendedReal range.
+  const std::string_view failing[] = {
+      "1E4998",
+      "1.2E4932",
+      "1.18973149535723177E4932",
+      "99999999999999999999999999999999999999999999999999999999E4940",
+      "-1E4998",
+      "1E4999",
+      "INF",
+      "1,5"};
+  const ExtendedReal untouched = ExtendedReal::fromBits(0x1234, 0x5678);
+  for (std::string_view token : failing) {
+    SCOPED_TRACE(std::string(token));
+    setArithmeticFlags(ArithmeticFlags::kInexact | ArithmeticFlags::kUnderflow);
+    ExtendedReal value = untouched;
+    EXPECT_FALSE(parseNumberToken(bytesOf(token), token.size(), value));
+    EXPECT_TRUE(value.sameBits(untouched));
+    EXPECT_EQ(arithmeticFlags(), ArithmeticFlags::kInexact | ArithmeticFlags::kUnderflow);
+  }
+  // A success that rounds and underflows gives the caller's flags back as well.
+  clearArithmeticFlags();
+  ExtendedReal value;
+  EXPECT_TRUE(parseNumberToken(bytesOf("1E-4940"), 7, value));
+  EXPECT_EQ(arithmeticFlags(), 0);
+  setArithmeticFlags(ArithmeticFlags::kOverflow);
+  EXPECT_TRUE(parseNumberToken(bytesOf("0.1"), 3, value));
+  EXPECT_EQ(arithmeticFlags(), ArithmeticFlags::kOverflow);
+  clearArithmeticFlags();
+}
+
+}  // namespace
+}  // namespace numtext
