@@ -163,6 +163,15 @@ TEST_F(ConvertRowsTest, AFailedRefillEndsBeforeTheValueInProgress) {
   EXPECT_EQ(result.pending, 0);
 }
 
+TEST_F(ConvertRowsTest, AFailedRefillWinsOverAValueBeyondTheDoubles) {
+  // The token 1E400 fills the buffer to its 128th byte; the refill behind it
+  // fails, so the error test, not the range test, ends the conversion.
+  platform.failCall(textio::PlatformCall::kRead, 2, EIO);
+  const Conversion result = convert(std::string(123, ' ') + "1E400", 4);
+  EXPECT_EQ(result.code, EIO);
+  EXPECT_EQ(result.table, "");
+}
+
 TEST_F(ConvertRowsTest, AFailedRefillOfTheEndTestStaysPending) {
   // Read 1 delivers the data, read 2 (behind the 2) the end, read 3 is the
   // end test's own refill.
