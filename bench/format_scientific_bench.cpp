@@ -1,7 +1,64 @@
+// formatScientific at the cell width on typical listing values: 7 and 17
+// significant digits, decimal exponents from -30 to 30, both signs. One
+// iteration formats one value, so the time per iteration is ns per value.
+
 #include <benchmark/benchmark.h>
 
-static void placeholder(benchmark::State& state) {
-  for (auto _ : state) {
+#include <cstddef>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "numtext/conversion_mode.h"
+#include "numtext/extended_real.h"
+#include "numtext/format_scientific.h"
+#include "numtext/scale_by_power_of_ten.h"
+
+namespace {
+
+constexpr std::int16_t kCellWidth = 23;
+
+// count values of the given number of significant digits: a random integer
+// of that many digits, scaled to a random decimal exponent in -30..30,
+// rounded to a double, half of them negative.
+std::vector<double> makeValues(int significantDigits, std::size_t count) {
+  const numtext::ConversionMode mode;
+  std::mt19937_64 random(0xBE7C0000u + static_cast<unsigned>(significantDigits));
+  std::uint64_t low = 1;
+  for (int i = 1; i < significantDigits; ++i) low *= 10;
+  std::uniform_int_distribution<std::uint64_t> mantissa(low, low * 10 - 1);
+  std::uniform_int_distribution<int> exponent(-30, 30);
+  std::vector<double> values;
+  values.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const int power = exponent(random) - (significantDigits - 1);
+    numtext::ExtendedReal x = numtext::scaleByPowerOfTen(
+        numtext::ExtendedReal::fromUnsigned(mantissa(random)), static_cast<std::int16_t>(power));
+    if (i % 2 == 1) x = x.negated();
+    values.push_back(x.toDouble());
   }
+  return values;
 }
-BENCHMARK(placeholder);
+
+void formatValues(benchmark::State& state, int significantDigits) {
+  const std::vector<double> values = makeValues(significantDigits, 4096);
+  std::size_t index = 0;
+  for (auto _ : state) {
+    textio::LineText text = numtext::formatScientific(values[index], kCellWidth);
+    benchmark::DoNotOptimize(text);
+    index = (index + 1) % values.size();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void formatSevenDigits(benchmark::State& state) {
+  formatValues(state, 7);
+}
+void formatSeventeenDigits(benchmark::State& state) {
+  formatValues(state, 17);
+}
+
+}  // namespace
+
+BENCHMARK(formatSevenDigits);
+BENCHMARK(formatSeventeenDigits);

@@ -1,1 +1,147 @@
 #include "numtext/format_scientific.h"
+
+#include <bit>
+#include <cstddef>
+
+#include "numtext/conversion_mode.h"
+#include "numtext/digit_string.h"
+#include "numtext/scale_by_power_of_ten.h"
+
+namespace numtext {
+
+namespace {
+
+// 19728 / 65536 = 0.301025..., just below log10(2) = 0.301029...
+// (19728 = floor(65536 * log10(2)) = floor(19728.3...)), so e * 19728 >> 16
+// never exceeds floor(e * log10(2)).
+constexpr std::int32_t kLog10Of2Times65536 = 19728;
+constexpr int kLog10Of2Shift = 16;
+
+// The longest text of a finite value: sign, 18 digits, ".", "E", exponent
+// sign and four digits.
+constexpr std::size_t kMaxTextLength = 1 + 18 + 1 + 1 + 1 + 4;
+
+// The top 16 bits of an infinity's significand: the integer bit alone.
+constexpr std::uint64_t kInfinityTop16 = 0x8000;
+constexpr int kTop16Shift = 48;
+
+// kDigitBound as an integer, for comparing the rounded scaled value.
+constexpr std::uint64_t kDigitBoundInteger = kTenToEighteen;
+static_assert(kDigitBound.exponentField() == ExtendedReal::kExponentBias + 59 &&
+                  (kDigitBound.significand() >> (63 - 59)) == kDigitBoundInteger,
+              "kDigitBound is 10^18 = significand * 2^(59 - 63)");
+
+}  // namespace
+
+std::uint64_t nearestInteger(const ExtendedReal& x) noexcept {
+  // x = significand * 2^-fractionBits.
+  const int fractionBits = 63 - (static_cast<int>(x.exponentField()) - ExtendedReal::kExponentBias);
+  const std::uint64_t significand = x.significand();
+  if (fractionBits <= 0) return significand;  // 2^63 <= x < 2^64: an integer already
+  if (fractionBits > 64) return 0;            // x < 1/2
+  if (fractionBits == 64) return significand > ExtendedReal::kIntegerBit ? 1 : 0;  // 1/2 <= x < 1
+  const std::uint64_t integer = significand >> fractionBits;
+  const std::uint64_t fraction = significand & ((std::uint64_t{1} << fractionBits) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (fractionBits - 1);
+  return integer + ((fraction > half || (fraction == half && (integer & 1) != 0)) ? 1 : 0);
+}
+
+std::uint64_t roundedTenth(std::uint64_t v) noexcept {
+  const std::uint64_t ten = static_cast<std::uint64_t>(kSmallPowersOfTen[1]);
+  // v / 10 = quotient + remainder / 10 lies in [2^(b-1), 2^b) with b the bit
+  // width of quotient (57..61 as 10^17 <= quotient < 2^61), so its 64-bit
+  // significand keeps fractionBits = 64 - b (3..7) bits after the point.
+  const std::uint64_t quotient = v / ten;
+  const std::uint64_t remainder = v % ten;
+  const int fractionBits = 64 - static_cast<int>(std::bit_width(quotient));
+  const std::uint64_t scaledRemainder = remainder << fractionBits;  // < 10 * 2^7
+  // The significand: v / 10 * 2^fractionBits, rounded to nearest, ties to
+  // even. It cannot carry out of 64 bits: that would need quotient = 2^b - 1
+  // with b >= 61.
+  std::uint64_t significand = (quotient << fractionBits) | (scaledRemainder / ten);
+  const std::uint64_t rest = scaledRemainder % ten;
+  if (rest > 5 || (rest == 5 && (significand & 1) != 0)) ++significand;
+  const std::uint64_t integer = significand >> fractionBits;
+  const std::uint64_t fraction = significand & ((std::uint64_t{1} << fractionBits) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (fractionBits - 1);
+  return integer + ((fraction > half || (fraction == half && (integer & 1) != 0)) ? 1 : 0);
+}
+
+ScaledDecimal scaleToEighteenDigits(const ExtendedReal& magnitude) noexcept {
+  const std::int32_t binaryExponent =
+      static_cast<std::int32_t>(magnitude.exponentField()) - ExtendedReal::kExponentBias;
+  // |binaryExponent| <= 16383, so the product fits 32 bits; >> on a negative
+  // value is arithmetic (floor) in C++20.
+  std::int16_t exponent =
+      static_cast<std::int16_t>((binaryExponent * kLog10Of2Times65536) >> kLog10Of2Shift);
+  // |exponent| <= 4932, so 17 - exponent fits 16 bits. The estimate is at
+  // most one too small, so the scaled value stays below 10^19 < 2^64.
+  std::uint64_t v =
+      nearestInteger(scaleByPowerOfTen(magnitude, static_cast<std::int16_t>(17 - exponent)));
+  if (v >= kDigitBoundInteger) {
+    v = roundedTenth(v);
+    ++exponent;
+  }
+  return {exponent, v};
+}
+
+textio::LineText fitIntoField(std::string_view text, std::int16_t width) noexcept {
+  const std::size_t field = width < 0 ? 0
+                            : static_cast<std::size_t>(width) > textio::LineText::kMaxLength
+                                ? textio::LineText::kMaxLength
+                                : static_cast<std::size_t>(width);
+  textio::LineText result;
+  for (std::size_t blanks = field > text.length() ? field - text.length() : 0; blanks > 0;
+       --blanks) {
+    result.append(' ');
+  }
+  result.append(text);
+  return result;
+}
+
+textio::LineText composeScientific(bool negative, std::int16_t exponent, std::uint64_t digits,
+                                   int s, std::int16_t width) noexcept {
+  const std::size_t count = static_cast<std::size_t>(s);
+  // The 18 digits go to text[2..19]; the first then moves to text[1] and
+  // the "." takes its place, so the next count - 1 digits are already where
+  // they belong.
+  char text[kMaxTextLength];
+  const RoundedDigits rounded = roundHalfUp(digits, count);
+  const int e = rounded.carriedOut ? exponent + 1 : exponent;
+  writeEighteenDigits(rounded.digits, text + 2);
+  text[0] = negative ? '-' : ' ';
+  text[1] = text[2];
+  std::size_t length = 2;
+  if (count > 1) {
+    text[2] = '.';
+    length = count + 2;
+  }
+  text[length++] = 'E';
+  text[length++] = e < 0 ? '-' : '+';
+  const std::uint32_t magnitude = static_cast<std::uint32_t>(e < 0 ? -e : e);
+  text[length++] = static_cast<char>('0' + magnitude / 1000 % 10);
+  writeDigitPair(magnitude / 10 % 100, text + length);
+  length += 2;
+  text[length++] = static_cast<char>('0' + magnitude % 10);
+  return fitIntoField({text, length}, width);
+}
+
+textio::LineText formatScientific(double value, std::int16_t width) noexcept {
+  const ConversionMode mode;
+  const int s = significantDigitsForWidth(width);
+  const ExtendedReal widened = ExtendedReal::fromDouble(value);
+  if (widened.exponentField() == ExtendedReal::kMaxExponentField) {
+    if ((widened.significand() >> kTop16Shift) == kInfinityTop16) {
+      return fitIntoField(widened.isNegative() ? "-INF" : "INF", width);
+    }
+    return fitIntoField("NAN", width);
+  }
+  if (widened.exponentField() == 0) {
+    // Zero: E = 0 and an empty digit string, which reads as zeros.
+    return composeScientific(widened.isNegative(), 0, 0, s, width);
+  }
+  const ScaledDecimal scaled = scaleToEighteenDigits(widened.absolute());
+  return composeScientific(widened.isNegative(), scaled.exponent, scaled.digits, s, width);
+}
+
+}  // namespace numtext

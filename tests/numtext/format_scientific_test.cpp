@@ -1,1 +1,350 @@
+#include "numtext/format_scientific.h"
+
 #include <gtest/gtest.h>
+
+#include <bit>
+#include <cfloat>
+#include <cstdint>
+#include <cstring>
+#include <ostream>
+#include <random>
+#include <string>
+#include <string_view>
+
+#include "numtext/conversion_mode.h"
+#include "numtext/extended_real.h"
+#include "numtext/scale_by_power_of_ten.h"
+
+namespace numtext {
+namespace {
+
+double doubleFromBits(std::uint64_t bits) {
+  return std::bit_cast<double>(bits);
+}
+
+std::string blanks(std::size_t count) {
+  return std::string(count, ' ');
+}
+
+// "0x" and the 16 hex digits of bits, for failure messages.
+std::string hexText(std::uint64_t bits) {
+  std::string text = "0x";
+  for (int shift = 60; shift >= 0; shift -= 4) text += "0123456789ABCDEF"[(bits >> shift) & 0xF];
+  return text;
+}
+
+std::string cellText(std::uint64_t bits, std::int16_t width = 23) {
+  return std::string(formatScientific(doubleFromBits(bits), width).view());
+}
+
+// Doubles given by their bits; the decimal they were written from is in the
+// comment of each case.
+struct CellCase {
+  std::uint64_t bits;
+  std::string_view expected;
+};
+
+void PrintTo(const CellCase& c, std::ostream* os) {
+  *os << hexText(c.bits);
+}
+
+class FormatScientificCell : public testing::TestWithParam<CellCase> {};
+
+TEST_P(FormatScientificCell, GivesItsTwentyThreeCharacters) {
+  EXPECT_EQ(cellText(GetParam().bits), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Width23, FormatScientificCell,
+    testing::Values(CellCase{0x0000000000000000, " 0.00000000000000E+0000"},  // 0
+                    CellCase{0x8000000000000000, "-0.00000000000000E+0000"},  // -0
+                    CellCase{0x3FF0000000000000, " 1.00000000000000E+0000"},  // 1
+                    CellCase{0xBFE0000000000000, "-5.00000000000000E-0001"},  // -0.5
+                    CellCase{0x40FE240C9FBE76C9, " 1.23456789000000E+0005"},  // 123456.789
+                    // 0.3: digits 299999999999999989, rounds up through the nines.
+                    CellCase{0x3FD3333333333333, " 3.00000000000000E-0001"},
+                    // 1e23: digits 999999999999999916, the carry runs off the front.
+                    CellCase{0x44B52D02C7E14AF6, " 1.00000000000000E+0023"},
+                    // 100000000000002.5: digits 100000000000002500, half rounds up.
+                    CellCase{0x42D6BCC41E9000A0, " 1.00000000000003E+0014"},
+                    // -1791681933.408005: the 18-digit integer ends in 500.
+                    CellCase{0xC1DAB2B9635A1CC1, "-1.79168193340801E+0009"},
+                    CellCase{0x43ABC16D674EC800,
+                             " 1.00000000000000E+0018"},  // 1e18, divided by ten
+                    CellCase{0x3EE4F8B588E368F1, " 1.00000000000000E-0005"},  // 1e-5
+                    CellCase{0x0000000000000001, " 4.94065645841247E-0324"},  // smallest subnormal
+                    CellCase{0x0010000000000000, " 2.22507385850720E-0308"},  // smallest normal
+                    CellCase{0x7FEFFFFFFFFFFFFF, " 1.79769313486232E+0308"},  // largest double
+                    // The estimate is one too large from 2^-877 up to 1e-264: a leading 0.
+                    CellCase{0x09200AAA1DF116BF, " 0.99500000000000E-0264"},  // 9.95e-265
+                    CellCase{0x0920000000000000, " 0.99241610332961E-0264"},  // 2^-877
+                    // 9.999999999999998e-265 rounds up through the leading zero.
+                    CellCase{0x09201F4D0FF1038F, " 1.00000000000000E-0264"}));
+
+struct ScaleCase {
+  std::uint64_t bits;
+  std::int16_t exponent;
+  std::uint64_t digits;
+};
+
+void PrintTo(const ScaleCase& c, std::ostream* os) {
+  *os << hexText(c.bits);
+}
+
+class ScaleToEighteenDigits : public testing::TestWithParam<ScaleCase> {};
+
+TEST_P(ScaleToEighteenDigits, GivesExponentAndInteger) {
+  const ConversionMode mode;
+  const ScaledDecimal scaled =
+      scaleToEighteenDigits(ExtendedReal::fromDouble(doubleFromBits(GetParam().bits)));
+  EXPECT_EQ(scaled.exponent, GetParam().exponent);
+  EXPECT_EQ(scaled.digits, GetParam().digits);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Positive, ScaleToEighteenDigits,
+    testing::Values(ScaleCase{0x3FF0000000000000, 0, 100000000000000000},      // 1
+                    ScaleCase{0x3FE0000000000000, -1, 500000000000000000},     // 0.5
+                    ScaleCase{0x40FE240C9FBE76C9, 5, 123456789000000004},      // 123456.789
+                    ScaleCase{0x3FD3333333333333, -1, 299999999999999989},     // 0.3
+                    ScaleCase{0x44B52D02C7E14AF6, 22, 999999999999999916},     // 1e23
+                    ScaleCase{0x42D6BCC41E9000A0, 14, 100000000000002500},     // 100000000000002.5
+                    ScaleCase{0x41DAB2B9635A1CC1, 9, 179168193340800500},      // 1791681933.408005
+                    ScaleCase{0x43ABC16D674EC800, 18, 100000000000000000},     // 1e18
+                    ScaleCase{0x0920000000000000, -264, 99241610332960957},    // 2^-877
+                    ScaleCase{0x0000000000000001, -324, 494065645841246544},   // smallest subnormal
+                    ScaleCase{0x7FEFFFFFFFFFFFFF, 308, 179769313486231571}));  // largest double
+
+// 123456.789 passes through E = 4, v = 1234567890000000043.125 (to be rounded
+// to an integer, which reaches 10^18) and v / 10 = 123456789000000004.296875.
+TEST(ScaleToEighteenDigits, CorrectsTheEstimateOfExampleValue) {
+  const ConversionMode mode;
+  const ExtendedReal value = ExtendedReal::fromDouble(doubleFromBits(0x40FE240C9FBE76C9));
+  const ExtendedReal scaled = scaleByPowerOfTen(value, 17 - 4);
+  EXPECT_TRUE(scaled.sameBits(ExtendedReal::fromBits(0x403B, 0x891087A3B46DA159)));
+  const ExtendedReal integer = scaled.roundedToInteger();
+  EXPECT_EQ(integer.toUnsigned(), 1234567890000000043u);
+  EXPECT_TRUE(integer >= kDigitBound);
+  const ExtendedReal divided = integer / ExtendedReal::fromInteger(10);
+  EXPECT_TRUE(divided.sameBits(ExtendedReal::fromBits(0x4037, 0xDB4DA5D2BA490226)));
+}
+
+// The integer shortcuts of the arithmetic stage against ExtendedReal
+// arithmetic: v / 10 rounded to the significand and then to an integer, and
+// rounding to an integer across the binades the scaled value can reach.
+TEST(ScaleToEighteenDigits, IntegerRoundingMatchesExtendedArithmetic) {
+  const ConversionMode mode;
+  const ExtendedReal ten = ExtendedReal::fromInteger(10);
+  constexpr std::uint64_t kTenToEighteen = 1000000000000000000;
+  std::mt19937_64 random(0x5EED0003);
+  for (int i = 0; i < 200000; ++i) {
+    const std::uint64_t v = kTenToEighteen + random() % (0 - kTenToEighteen);
+    const ExtendedReal tenth = ExtendedReal::fromUnsigned(v) / ten;
+    ASSERT_EQ(roundedTenth(v), tenth.roundedToInteger().toUnsigned()) << hexText(v);
+    const std::uint16_t exponentField = static_cast<std::uint16_t>(0x3FFD + i % 66);  // 2^-2..2^63
+    const ExtendedReal x =
+        ExtendedReal::fromBits(exponentField, random() | ExtendedReal::kIntegerBit);
+    ASSERT_EQ(nearestInteger(x), x.roundedToInteger().toUnsigned())
+        << hexText(exponentField) << " " << hexText(x.significand());
+  }
+  const ExtendedReal half = ExtendedReal::fromBits(0x3FFE, ExtendedReal::kIntegerBit);
+  const ExtendedReal twoAndAHalf = ExtendedReal::fromBits(0x4000, 0xA000000000000000);
+  EXPECT_EQ(nearestInteger(half), 0u);         // ties to even
+  EXPECT_EQ(nearestInteger(twoAndAHalf), 2u);  // ties to even
+  EXPECT_EQ(nearestInteger(ExtendedReal{}), 0u);
+}
+
+struct TextCase {
+  bool negative;
+  std::int16_t exponent;
+  std::uint64_t digits;
+  int s;
+  std::int16_t width;
+  std::string_view expected;
+};
+
+void PrintTo(const TextCase& c, std::ostream* os) {
+  *os << c.expected;
+}
+
+class ComposeScientific : public testing::TestWithParam<TextCase> {};
+
+TEST_P(ComposeScientific, RoundsAndLaysOutTheDigits) {
+  const TextCase& c = GetParam();
+  EXPECT_EQ(composeScientific(c.negative, c.exponent, c.digits, c.s, c.width).view(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ComposeScientific,
+    testing::Values(
+        TextCase{false, -1, 299999999999999989, 15, 23, " 3.00000000000000E-0001"},
+        TextCase{false, 22, 999999999999999916, 15, 23, " 1.00000000000000E+0023"},
+        TextCase{true, -1, 996000000000000000, 2, 10, "-1.0E+0000"},  // carry off the front
+        TextCase{false, 5, 999999999999999995, 17, 25, " 1.0000000000000000E+0006"},
+        TextCase{false, 14, 100000000000002500, 15, 23, " 1.00000000000003E+0014"},
+        TextCase{false, 14, 100000000000002499, 15, 23, " 1.00000000000002E+0014"},
+        TextCase{false, 7, 123456789012345678, 2, 10, " 1.2E+0007"},
+        TextCase{false, 7, 125000000000000000, 2, 10, " 1.3E+0007"},
+        TextCase{true, -5, 123456789012345678, 18, 26, "-1.23456789012345678E-0005"},
+        TextCase{false, 0, 999999999999999999, 18, 26, " 9.99999999999999999E+0000"},
+        TextCase{false, -264, 99500000000000000, 15, 23, " 0.99500000000000E-0264"},
+        TextCase{false, -264, 99999999999999999, 15, 23, " 1.00000000000000E-0264"},
+        TextCase{false, -324, 494065645841246544, 15, 23, " 4.94065645841247E-0324"},
+        TextCase{false, 308, 179769313486231570, 15, 23, " 1.79769313486232E+0308"},
+        TextCase{false, 1234, 100000000000000000, 15, 23, " 1.00000000000000E+1234"},
+        TextCase{true, 0, 0, 15, 23, "-0.00000000000000E+0000"},
+        TextCase{false, 3, 150000000000000000, 1, 0, " 2E+0003"},
+        TextCase{false, 0, 100000000000000000, 15, 30, "        1.00000000000000E+0000"}));
+
+// 2/3 (bits 3FE5555555555555) has the 18 digits 666666666666666630.
+struct WidthCase {
+  std::int16_t width;
+  std::string expected;
+};
+
+void PrintTo(const WidthCase& c, std::ostream* os) {
+  *os << c.expected;
+}
+
+class FormatScientificWidth : public testing::TestWithParam<WidthCase> {};
+
+TEST_P(FormatScientificWidth, SetsDigitsAndField) {
+  EXPECT_EQ(cellText(0x3FE5555555555555, GetParam().width), GetParam().expected);
+}
+
+const std::string kEighteenDigitsOfTwoThirds = " 6.66666666666666630E-0001";
+
+INSTANTIATE_TEST_SUITE_P(
+    Widths, FormatScientificWidth,
+    testing::Values(WidthCase{-32768, " 6.7E-0001"}, WidthCase{-1, " 6.7E-0001"},
+                    WidthCase{0, " 6.7E-0001"}, WidthCase{9, " 6.7E-0001"},
+                    WidthCase{10, " 6.7E-0001"}, WidthCase{11, " 6.67E-0001"},
+                    WidthCase{23, " 6.66666666666667E-0001"},
+                    WidthCase{26, kEighteenDigitsOfTwoThirds},
+                    WidthCase{27, " " + kEighteenDigitsOfTwoThirds},
+                    WidthCase{255, blanks(229) + kEighteenDigitsOfTwoThirds},
+                    WidthCase{256, blanks(229) + kEighteenDigitsOfTwoThirds},
+                    WidthCase{32767, blanks(229) + kEighteenDigitsOfTwoThirds}));
+
+struct NonFiniteCase {
+  std::uint64_t bits;
+  std::int16_t width;
+  std::string expected;
+};
+
+void PrintTo(const NonFiniteCase& c, std::ostream* os) {
+  *os << hexText(c.bits) << c.expected;
+}
+
+class FormatScientificNonFinite : public testing::TestWithParam<NonFiniteCase> {};
+
+TEST_P(FormatScientificNonFinite, GivesWordRightAligned) {
+  EXPECT_EQ(cellText(GetParam().bits, GetParam().width), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, FormatScientificNonFinite,
+    testing::Values(NonFiniteCase{0x7FF0000000000000, 23, blanks(20) + "INF"},
+                    NonFiniteCase{0xFFF0000000000000, 23, blanks(19) + "-INF"},
+                    NonFiniteCase{0x7FF8000000000000, 23, blanks(20) + "NAN"},  // quiet
+                    NonFiniteCase{0xFFF8000000000000, 23, blanks(20) + "NAN"},  // never signed
+                    NonFiniteCase{0x7FF0000000000001, 23, blanks(20) + "NAN"},  // signalling
+                    NonFiniteCase{0x7FFFFFFFFFFFFFFF, 23, blanks(20) + "NAN"},
+                    NonFiniteCase{0x7FF0000000000000, 0, "INF"},
+                    NonFiniteCase{0xFFF0000000000000, -7, "-INF"},
+                    NonFiniteCase{0x7FF0000000000000, 300, blanks(252) + "INF"}));
+
+TEST(FormatScientific, RestoresTheCallersFlags) {
+  setArithmeticFlags(ArithmeticFlags::kOverflow);
+  formatScientific(doubleFromBits(0x3FD3333333333333), 23);  // inexact scaling
+  EXPECT_EQ(arithmeticFlags(), ArithmeticFlags::kOverflow);
+  clearArithmeticFlags();
+  formatScientific(doubleFromBits(0x0000000000000001), 23);
+  EXPECT_EQ(arithmeticFlags(), 0);
+}
+
+// Every finite double fills width 23 with exactly one "." at position 3.
+TEST(FormatScientific, EveryFiniteDoubleHasOnePointAtPositionThree) {
+  std::mt19937_64 random(0x5EED0001);
+  for (int i = 0; i < 200000; ++i) {
+    std::uint64_t bits = random();
+    if ((bits & 0x7FF0000000000000) == 0x7FF0000000000000) continue;  // not finite
+    if (i % 8 == 0) bits &= 0x800FFFFFFFFFFFFF;                       // a subnormal
+    const textio::LineText text = formatScientific(doubleFromBits(bits), 23);
+    ASSERT_EQ(text.length(), 23u) << hexText(bits);
+    ASSERT_EQ(text.view().find('.'), 2u) << hexText(bits);
+    ASSERT_EQ(text.view().rfind('.'), 2u) << hexText(bits);
+  }
+}
+
+#if LDBL_MANT_DIG == 64
+// Where long double is the x87 80-bit format, the arithmetic stage done in it
+// with the same steps must give the same E and v.
+
+long double longDoubleFromBits(const ExtendedReal& x) {
+  unsigned char bytes[sizeof(long double)] = {};
+  const std::uint64_t significand = x.significand();
+  const std::uint16_t signExponent = x.signExponent();
+  std::memcpy(bytes, &significand, sizeof significand);
+  std::memcpy(bytes + 8, &signExponent, sizeof signExponent);
+  long double result = 0;
+  std::memcpy(&result, bytes, sizeof result);
+  return result;
+}
+
+int exponentFieldOf(long double x) {
+  unsigned char bytes[sizeof(long double)] = {};
+  std::memcpy(bytes, &x, sizeof x);
+  std::uint16_t signExponent = 0;
+  std::memcpy(&signExponent, bytes + 8, sizeof signExponent);
+  return signExponent & 0x7FFF;
+}
+
+// Nearest integer, ties to even, for 0 <= v: adding and subtracting 2^63
+// leaves no fraction bits in a 64-bit significand; from 2^63 on v has none.
+long double roundedToInteger(long double v) {
+  const long double twoTo63 = static_cast<long double>(std::uint64_t{1} << 63);
+  if (v >= twoTo63) return v;
+  const long double shifted = v + twoTo63;
+  return shifted - twoTo63;
+}
+
+ScaledDecimal referenceScale(double value) {
+  long double x = static_cast<long double>(value);
+  if (x < 0) x = -x;
+  const int e = exponentFieldOf(x) - 16383;
+  int exponent = (e * 19728) >> 16;
+  const int n = 17 - exponent;
+  int m = n < 0 ? -n : n;
+  long double p = static_cast<long double>(kSmallPowersOfTen[static_cast<std::size_t>(m % 8)]);
+  m /= 8;
+  for (std::size_t k = 0; m != 0; ++k, m /= 2) {
+    if ((m & 1) != 0) p *= longDoubleFromBits(kLargePowersOfTen[k]);
+  }
+  long double v = n > 0 ? x * p : (n < 0 ? x / p : x);
+  v = roundedToInteger(v);
+  if (v >= static_cast<long double>(std::uint64_t{1000000000000000000})) {
+    v = roundedToInteger(v / static_cast<long double>(kSmallPowersOfTen[1]));
+    ++exponent;
+  }
+  return {static_cast<std::int16_t>(exponent), static_cast<std::uint64_t>(v)};
+}
+
+TEST(ScaleToEighteenDigits, MatchesX87ExtendedArithmetic) {
+  const ConversionMode mode;
+  std::mt19937_64 random(0x5EED0002);
+  for (int i = 0; i < 300000; ++i) {
+    std::uint64_t bits = random() & 0x7FFFFFFFFFFFFFFF;
+    if (i % 8 == 0) bits &= 0x000FFFFFFFFFFFFF;  // a subnormal
+    if (bits == 0 || bits >= 0x7FF0000000000000) continue;
+    const double value = doubleFromBits(bits);
+    const ScaledDecimal expected = referenceScale(value);
+    const ScaledDecimal actual = scaleToEighteenDigits(ExtendedReal::fromDouble(value));
+    ASSERT_EQ(actual.exponent, expected.exponent) << hexText(bits);
+    ASSERT_EQ(actual.digits, expected.digits) << hexText(bits);
+  }
+}
+#endif
+
+}  // namespace
+}  // namespace numtext
