@@ -88,10 +88,17 @@ class FaultInjection : public testing::Test {
   }
 
   // Checks the promises that hold whatever failed.
-  void expectSound(const Outcome& faulty, const std::string& what) const {
+  // On a terminal a short write is no failure and drops the bytes not
+  // taken, so the console then only holds fewer bytes than the name line.
+  void expectSound(const Outcome& faulty, const std::string& what,
+                   bool consoleMayDropBytes = false) const {
     EXPECT_EQ(faulty.listing, clean_.listing) << what;
     EXPECT_TRUE(isPrefix(faulty.table, clean_.table)) << what;
-    EXPECT_TRUE(faulty.console.empty() || faulty.console == clean_.console) << what;
+    if (consoleMayDropBytes) {
+      EXPECT_LE(faulty.console.size(), clean_.console.size()) << what;
+    } else {
+      EXPECT_TRUE(isPrefix(faulty.console, clean_.console)) << what;
+    }
   }
 
   Outcome clean_;
@@ -106,9 +113,9 @@ TEST_F(FaultInjection, FailedOpenOfTheListingEndsWithStatusOneAndNoTable) {
 }
 
 TEST_F(FaultInjection, FailedCreateOfTheTableEndsWithStatusOneAndPrintsNothing) {
-  // Call 1 is the console's own create in this harness; call 2 is the table.
-  const Outcome faulty = run(Fault::kFail, PlatformCall::kCreate, 2);
-  expectSound(faulty, "create 2");
+  // The console is the standard channel and needs no create: call 1 is the table.
+  const Outcome faulty = run(Fault::kFail, PlatformCall::kCreate, 1);
+  expectSound(faulty, "create 1");
   EXPECT_EQ(faulty.status, converter::kExitInputNotOpened);
   EXPECT_FALSE(faulty.tableExists);
   EXPECT_EQ(faulty.console, "");
@@ -133,9 +140,9 @@ TEST_F(FaultInjection, EveryFailedOrShortWriteOfTheTableEndsWithStatusTwo) {
       const Outcome faulty = run(fault, PlatformCall::kWrite, n);
       const std::string what =
           (fault == Fault::kFail ? "failed write " : "short write ") + std::to_string(n);
-      expectSound(faulty, what);
-      if (faulty.console == clean_.console && faulty.table == clean_.table) {
-        // The console's write-out: its failures are not the table's.
+      expectSound(faulty, what, fault == Fault::kShortWrite);
+      if (faulty.table == clean_.table) {
+        // One of the console's write-outs: its failures are not the table's.
         EXPECT_EQ(faulty.status, converter::kExitDone) << what;
         continue;
       }
@@ -144,7 +151,8 @@ TEST_F(FaultInjection, EveryFailedOrShortWriteOfTheTableEndsWithStatusTwo) {
       EXPECT_LT(faulty.table.size(), clean_.table.size()) << what;
     }
   }
-  EXPECT_GE(tableWrites, 2 * (writes - 1));
+  // All but the console's two write-outs (the name, then its line end).
+  EXPECT_EQ(tableWrites, 2 * (writes - 2));
 }
 
 TEST_F(FaultInjection, FailedReleaseOfTheTableEndsWithStatusTwoAfterTheNameLine) {
