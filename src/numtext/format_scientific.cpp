@@ -33,7 +33,7 @@ static_assert(kDigitBound.exponentField() == ExtendedReal::kExponentBias + 59 &&
 
 }  // namespace
 
-std::uint64_t nearestInteger(const ExtendedReal& x) noexcept {
+std::uint64_t nearestInteger(ExtendedReal x) noexcept {
   // x = significand * 2^-fractionBits.
   const int fractionBits = 63 - (static_cast<int>(x.exponentField()) - ExtendedReal::kExponentBias);
   const std::uint64_t significand = x.significand();
@@ -67,7 +67,7 @@ std::uint64_t roundedTenth(std::uint64_t v) noexcept {
   return integer + ((fraction > half || (fraction == half && (integer & 1) != 0)) ? 1 : 0);
 }
 
-ScaledDecimal scaleToEighteenDigits(const ExtendedReal& magnitude) noexcept {
+ScaledDecimal scaleToEighteenDigits(ExtendedReal magnitude) noexcept {
   const std::int32_t binaryExponent =
       static_cast<std::int32_t>(magnitude.exponentField()) - ExtendedReal::kExponentBias;
   // |binaryExponent| <= 16383, so the product fits 32 bits; >> on a negative

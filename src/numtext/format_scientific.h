@@ -35,11 +35,11 @@ struct ScaledDecimal {
 // 17 - E) rounded to an integer (nearest, ties to even); when v >= 10^18,
 // v = v / 10 (one rounding) rounded to an integer again, and E + 1. Raises
 // the flags of its ExtendedReal operations; the caller chooses the mode.
-ScaledDecimal scaleToEighteenDigits(const ExtendedReal& magnitude) noexcept;
+ScaledDecimal scaleToEighteenDigits(ExtendedReal magnitude) noexcept;
 
 // The nearest integer to x, ties to even: ExtendedReal::roundedToInteger
 // followed by toUnsigned, in integer code. Domain: x finite, 0 <= x < 2^64.
-std::uint64_t nearestInteger(const ExtendedReal& x) noexcept;
+std::uint64_t nearestInteger(ExtendedReal x) noexcept;
 
 // v / 10 rounded once to a 64-bit significand (nearest, ties to even) and
 // that rounded to the nearest integer (ties to even): the same as
