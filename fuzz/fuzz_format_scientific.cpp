@@ -10,7 +10,9 @@
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // Checks a finite value's text: sign, digit, ".", s - 1 digits, "E", sign,
 // four digits.
@@ -41,12 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const textio::LineText text = numtext::formatScientific(value, width);
   const std::size_t s = width < 10 ? 2 : (width > 26 ? 18 : static_cast<std::size_t>(width - 8));
   const bool negative = (bits >> 63) != 0;
-  const bool isNaN = (bits & 0x7FF0000000000000u) == 0x7FF0000000000000u &&
-                     (bits & 0x000FFFFFFFFFFFFFu) != 0;
+  const bool isNaN =
+      (bits & 0x7FF0000000000000u) == 0x7FF0000000000000u && (bits & 0x000FFFFFFFFFFFFFu) != 0;
   const bool isInfinite = (bits & 0x7FFFFFFFFFFFFFFFu) == 0x7FF0000000000000u;
   const char* body = isNaN ? "NAN" : (isInfinite ? (negative ? "-INF" : "INF") : nullptr);
   const std::size_t bodyLength = body != nullptr ? std::strlen(body) : s + 8;
-  const std::size_t fieldWidth = width < 0 ? 0 : (width > 255 ? 255 : static_cast<std::size_t>(width));
+  const std::size_t fieldWidth =
+      width < 0 ? 0 : (width > 255 ? 255 : static_cast<std::size_t>(width));
   const std::size_t expectedLength = bodyLength > fieldWidth ? bodyLength : fieldWidth;
   if (text.length() != expectedLength) std::abort();
   const std::size_t pad = expectedLength - bodyLength;

@@ -1,0 +1,126 @@
+// The whole run on an in-memory listing of any bytes, undisturbed and then
+// with one platform call failed or cut short. The run always ends with a
+// defined status, never changes the listing, and leaves a table that is well
+// formed (cells of 24 bytes, rows of columnCount cells ended by CR LF); with a
+// fault injected, the table is a prefix of the undisturbed one.
+//
+// Input: byte 0 picks the fault (below 0x30: none; otherwise its kind),
+// byte 1 the 1-based number of the call it strikes; the rest is the listing.
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "converter/run_converter.h"
+#include "textio/io_result.h"
+#include "textio/line_text.h"
+#include "textio/scripted_platform.h"
+#include "textio/text_writer.h"
+
+namespace {
+
+struct Outcome {
+  int status;
+  std::string table;
+  bool tableExists;
+  std::string console;
+  std::string listing;
+};
+
+Outcome runOnce(std::string_view listing, int faultKind, int callNumber) {
+  textio::ScriptedPlatform platform;
+  platform.setFile("f.O", listing);
+  platform.setArguments({"f"});
+  switch (faultKind) {
+    case 0:
+      platform.failCall(textio::PlatformCall::kOpenForReading, callNumber, ENOENT);
+      break;
+    case 1:
+      platform.failCall(textio::PlatformCall::kCreate, callNumber, EACCES);
+      break;
+    case 2:
+      platform.failCall(textio::PlatformCall::kRead, callNumber, EIO);
+      break;
+    case 3:
+      platform.failCall(textio::PlatformCall::kWrite, callNumber, ENOSPC);
+      break;
+    case 4:
+      platform.failCall(textio::PlatformCall::kRelease, callNumber, EIO);
+      break;
+    case 5:
+      platform.shortenWrite(callNumber, 17);
+      break;
+    default:
+      break;
+  }
+  textio::TextWriter console(platform);
+  console.create(textio::LineText());
+  const int status = converter::runConverter(platform, console);
+  console.close();
+  (void)textio::ioResult();
+  return {status, platform.fileBytes("f.CSV"), platform.hasFile("f.CSV"),
+          platform.standardOutputBytes(), platform.fileBytes("f.O")};
+}
+
+bool isCellText(std::string_view cell) {
+  if (cell.size() != 24 || (cell[0] != ' ' && cell[0] != '-') || cell[2] != ',' ||
+      cell[17] != 'E' || (cell[18] != '+' && cell[18] != '-') || cell[23] != ';') {
+    return false;
+  }
+  for (std::size_t i :
+       {1u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 19u, 20u, 21u, 22u}) {
+    if (cell[i] < '0' || cell[i] > '9') return false;
+  }
+  return true;
+}
+
+// Whether table is whole cells, with CR LF after every row of the same
+// number of cells, and nothing after the last cell but a possible CR LF.
+bool isWellFormedTable(std::string_view table) {
+  std::size_t columns = 0;  // learnt from the first row end
+  std::size_t inRow = 0;
+  std::size_t at = 0;
+  while (at < table.size()) {
+    if (table.substr(at, 2) == "\r\n") {
+      if (inRow == 0 || (columns != 0 && inRow != columns)) return false;
+      columns = inRow;
+      inRow = 0;
+      at += 2;
+      continue;
+    }
+    if (!isCellText(table.substr(at, 24))) return false;
+    ++inRow;
+    if (columns != 0 && inRow > columns) return false;
+    at += 24;
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 2) return -1;
+  (void)textio::ioResult();
+  const std::string_view listing(reinterpret_cast<const char*>(data + 2), size - 2);
+  const Outcome clean = runOnce(listing, -1, 0);
+  if (clean.status != 0 || !clean.tableExists || clean.console != "f.CSV\r\n") std::abort();
+  if (clean.listing != listing || !isWellFormedTable(clean.table)) std::abort();
+
+  if (data[0] < 0x30) return 0;
+  const int faultKind = data[0] % 6;
+  const int callNumber = data[1] % 64 + 1;
+  const Outcome faulty = runOnce(listing, faultKind, callNumber);
+  if (faulty.status != 0 && faulty.status != 1 && faulty.status != 2) std::abort();
+  if (faulty.listing != listing) std::abort();
+  if (faulty.table.size() > clean.table.size() ||
+      clean.table.compare(0, faulty.table.size(), faulty.table) != 0) {
+    std::abort();
+  }
+  if (faulty.status == 1 && faulty.tableExists) std::abort();
+  if (faulty.status == 0 && faulty.table != clean.table) std::abort();
+  if (faulty.status != 0 && !faulty.console.empty() && faulty.console != "f.CSV\r\n") std::abort();
+  return 0;
+}
