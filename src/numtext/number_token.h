@@ -17,8 +17,10 @@ namespace numtext {
 // A token that follows the number grammar, taken apart.
 //
 // Invariants (as scanNumberToken leaves it): digitCount <= 64 and every
-// digits[i] with i < digitCount is 0..9; 0 <= fractionDigits <= 63 and
-// fractionDigits <= digitCount; -4998 <= writtenExponent <= 4998.
+// digits[i] with i < digitCount is 0..9, the bytes beyond holding any value
+// (but initialized: the value stage loads them in words and ignores them);
+// 0 <= fractionDigits <= 63 and fractionDigits <= digitCount;
+// -4998 <= writtenExponent <= 4998.
 struct NumberToken {
   bool negative = false;             // the token starts with "-"
   std::uint8_t digitCount = 0;       // digits before and after the point, in order

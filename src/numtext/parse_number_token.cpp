@@ -51,41 +51,74 @@ constexpr std::uint64_t eightDigitsValue(std::uint64_t word) noexcept {
   return (word * (10000 * (std::uint64_t{1} << 32) + 1)) >> 32;
 }
 
-std::uint64_t loadEightDigits(const std::uint8_t* digits) noexcept {
+std::uint64_t loadEightBytes(const std::uint8_t* bytes) noexcept {
   std::uint64_t word;
-  std::memcpy(&word, digits, sizeof word);
+  std::memcpy(&word, bytes, sizeof word);
   return word;
+}
+
+constexpr std::uint64_t everyByte(std::uint8_t value) noexcept {
+  return 0x0101010101010101u * value;
+}
+
+// How many of the eight bytes of word, from the lowest up, are decimal
+// digits before the first byte that is not. Per byte, without carries
+// between bytes: the low seven bits plus 80h - 30h reach bit 7 from "0" up,
+// plus 80h - 3Ah from ":" up; bytes from 80h up are never digits.
+int leadingDigitBytes(std::uint64_t word) noexcept {
+  const std::uint64_t low = word & everyByte(0x7F);
+  const std::uint64_t fromZero = low + everyByte(0x80 - '0');
+  const std::uint64_t fromColon = low + everyByte(0x80 - ':');
+  const std::uint64_t notDigit = (~fromZero | fromColon | word) & everyByte(0x80);
+  return notDigit == 0 ? 8 : std::countr_zero(notDigit) / 8;
+}
+
+// Consumes the run of decimal digits from token[i] on (i <= length) and
+// appends their values to out.digits; returns the index behind the run.
+// While eight bytes remain they are taken a word at a time: the word less
+// "0" in every byte is stored whole, the bytes behind the run being
+// overwritten later or lying beyond digitCount. count + 8 <= i + 8 <= 64
+// keeps every store inside out.digits.
+std::size_t takeDigits(const std::uint8_t* token, std::size_t length, std::size_t i,
+                       NumberToken& out, std::uint8_t& count) noexcept {
+  if (std::endian::native == std::endian::little) {
+    while (i + 8 <= length) {
+      const std::uint64_t word = loadEightBytes(token + i);
+      const std::uint64_t values = word - everyByte('0');
+      std::memcpy(out.digits + count, &values, sizeof values);
+      const int run = leadingDigitBytes(word);
+      count = static_cast<std::uint8_t>(count + run);
+      i += static_cast<std::size_t>(run);
+      if (run < 8) return i;
+    }
+  }
+  while (i < length && isDecimalDigit(token[i])) {
+    out.digits[count++] = static_cast<std::uint8_t>(token[i] - '0');
+    ++i;
+  }
+  return i;
 }
 
 }  // namespace
 
 bool scanNumberToken(const std::uint8_t* token, std::size_t length, NumberToken& out) noexcept {
-  std::size_t i = 0;
-  out.negative = false;
-  out.digitCount = 0;
+  if (length == 0) return false;
   out.fractionDigits = 0;
   out.writtenExponent = 0;
 
-  // Sign, only as the first byte.
-  if (i < length && (token[i] == '+' || token[i] == '-')) {
-    out.negative = token[i] == '-';
-    ++i;
-  }
+  // Sign, only as the first byte. Signs are random in a listing, so this is
+  // done without branches.
+  out.negative = token[0] == '-';
+  std::size_t i = (token[0] == '+' || token[0] == '-') ? 1 : 0;
   const std::size_t mantissaStart = i;
 
   // Integer digits, point, fraction digits. length <= 64 bounds digitCount.
   std::uint8_t count = 0;
-  while (i < length && isDecimalDigit(token[i])) {
-    out.digits[count++] = static_cast<std::uint8_t>(token[i] - '0');
-    ++i;
-  }
+  i = takeDigits(token, length, i, out, count);
   if (i < length && token[i] == '.') {
     ++i;
     const std::uint8_t integerDigits = count;
-    while (i < length && isDecimalDigit(token[i])) {
-      out.digits[count++] = static_cast<std::uint8_t>(token[i] - '0');
-      ++i;
-    }
+    i = takeDigits(token, length, i, out, count);
     out.fractionDigits = static_cast<std::int16_t>(count - integerDigits);
   }
   out.digitCount = count;
@@ -95,9 +128,8 @@ bool scanNumberToken(const std::uint8_t* token, std::size_t length, NumberToken&
   if (i < length && (token[i] == 'E' || token[i] == 'e')) {
     ++i;
     if (i == length) return false;
-    bool exponentNegative = false;
+    const bool exponentNegative = token[i] == '-';
     if (token[i] == '+' || token[i] == '-') {
-      exponentNegative = token[i] == '-';
       ++i;
       if (i == length) return false;
     }
@@ -105,11 +137,11 @@ bool scanNumberToken(const std::uint8_t* token, std::size_t length, NumberToken&
     if (token[i] == '$') {
       ++i;
       if (i == length) return false;
-      int h = 0;
-      while (i < length && (h = hexadecimalDigitValue(token[i])) >= 0) {
+      for (; i < length; ++i) {
+        const int h = hexadecimalDigitValue(token[i]);
+        if (h < 0) break;
         if ((pattern & kHexadecimalTopNibble) != 0) return false;
         pattern = (pattern << 4) | static_cast<std::uint32_t>(h);
-        ++i;
       }
     } else {
       std::uint64_t value = 0;
@@ -120,7 +152,10 @@ bool scanNumberToken(const std::uint8_t* token, std::size_t length, NumberToken&
       }
       pattern = static_cast<std::uint32_t>(value);
     }
-    if (exponentNegative) pattern = 0u - pattern;  // two's-complement negation
+    // Two's-complement negation when the sign was "-", without a branch:
+    // (p ^ ~0) - ~0 = ~p + 1 = -p, and (p ^ 0) - 0 = p.
+    const std::uint32_t negateMask = 0u - static_cast<std::uint32_t>(exponentNegative);
+    pattern = (pattern ^ negateMask) - negateMask;
     // Read as a 32-bit two's-complement integer (a modular conversion).
     const auto exponent = static_cast<std::int32_t>(pattern);
     if (exponent <= -kExponentLimit || exponent >= kExponentLimit) return false;
@@ -140,9 +175,9 @@ ExtendedReal numberTokenValue(const NumberToken& token) noexcept {
     // group holding the 1 to 8 leading digits (shifted up past the bytes that
     // follow them, which leaves leading zeros).
     const std::size_t leading = (count - 1) % 8 + 1;
-    std::uint64_t exact = eightDigitsValue(loadEightDigits(token.digits) << (8 * (8 - leading)));
+    std::uint64_t exact = eightDigitsValue(loadEightBytes(token.digits) << (8 * (8 - leading)));
     for (std::size_t i = leading; i < count; i += 8) {
-      exact = exact * 100000000u + eightDigitsValue(loadEightDigits(token.digits + i));
+      exact = exact * 100000000u + eightDigitsValue(loadEightBytes(token.digits + i));
     }
     accumulator = ExtendedReal::fromUnsigned(exact);
   } else {
@@ -169,7 +204,10 @@ ExtendedReal numberTokenValue(const NumberToken& token) noexcept {
   // |scale| <= 4998 + 63, well inside the 16-bit range.
   const auto scale = static_cast<std::int16_t>(token.writtenExponent - token.fractionDigits);
   accumulator = scaleByPowerOfTen(accumulator, scale);
-  return token.negative ? accumulator.negated() : accumulator;
+  // Exact negation by the sign bit alone, without a branch on the sign.
+  const auto signBit = static_cast<std::uint16_t>(token.negative ? ExtendedReal::kSignMask : 0);
+  return ExtendedReal::fromBits(static_cast<std::uint16_t>(accumulator.signExponent() ^ signBit),
+                                accumulator.significand());
 }
 
 bool parseNumberToken(const std::uint8_t* token, std::size_t length, ExtendedReal& value) noexcept {

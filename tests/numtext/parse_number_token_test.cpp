@@ -102,7 +102,10 @@ TEST(ScanNumberToken, RejectsFormsOutsideTheGrammar) {
       // Hexadecimal only in the exponent; no words or other exponent letters.
       "$1F", "-$1", "INF", "NAN", "1D5", "1d5",
       // Wrong separators or bytes after the last piece.
-      "1,5", "1.2.3", "1E5x", "1E5.0", "1E+-5", "1.5;", "12abc", "1\xB5", "5.E", "1E5E5",
+      "1,5", "1.2.3", "1E5x", "1E5.0", "1E+-5", "1.5;", "12abc", "1\xB5",
+      // The same inside a run of eight bytes or more: a byte whose low seven bits are a
+      // digit, and the neighbours of "0" and "9".
+      "1234567\xB9", "-.12345678901234\xB0", "1234567/", "1234567:", "12345678:1", "5.E", "1E5E5",
       // Nothing after the mark, the sign or the "$", or no digit there.
       "1E", "1e", "1E+", "1E-", "1E$", "1E+$", "1E-$", "1Ex", "1E$G", "1E+x",
       // Exponent out of range.

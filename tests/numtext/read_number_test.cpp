@@ -21,7 +21,6 @@ using textio::ioResult;
 using textio::PlatformCall;
 
 constexpr std::uint64_t kPlusZeroBits = 0;
-constexpr std::uint64_t kMinusZeroBits = 0x8000000000000000;
 
 std::uint64_t bitsOf(const ExtendedReal& value) {
   return std::bit_cast<std::uint64_t>(value.toDouble());
