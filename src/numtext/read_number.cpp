@@ -39,7 +39,11 @@ ExtendedReal readNumber(textio::TextReader& reader) noexcept {
 
   ExtendedReal value;
   if (!parseNumberToken(token, length, value)) {
-    textio::storeIoError(textio::kIoErrorNotANumber);  // replaces a pending refill code
+    // A code pending here comes from a refill that failed inside the token
+    // and cut it short. That failure is the truth about the token, so it
+    // stays: 106 would tell the caller that the listing holds a bad number
+    // where in fact it could not be read.
+    if (textio::pendingIoError == 0) textio::storeIoError(textio::kIoErrorNotANumber);
     return ExtendedReal{};
   }
   return value;

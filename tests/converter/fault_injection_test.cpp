@@ -178,3 +178,27 @@ TEST_F(FaultInjection, ACallNumberBeyondTheRunChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FaultInjectionInsideAToken, AReadFailureThatCutsATokenToANonNumberEndsWithStatusTwo) {
+  (void)textio::ioResult();
+  // The header fills the first 128-byte block up to "1E"; the failed second
+  // read cuts the token there.
+  const std::string header = "X ...\r\n\r\nX\r\n";
+  const std::string listing =
+      header + std::string(textio::kTextBufferSize - header.size() - 2, ' ') + "1E5 2\r\n";
+  ScriptedPlatform platform;
+  platform.setFile("cut.O", listing);
+  platform.setArguments({"cut"});
+  platform.failCall(PlatformCall::kRead, 2, EIO);
+  textio::TextWriter console(platform);
+  console.create(textio::LineText());
+  EXPECT_EQ(converter::runConverter(platform, console), converter::kExitIoFailure);
+  console.close();
+  (void)textio::ioResult();
+  EXPECT_EQ(platform.standardOutputBytes(), "");
+  EXPECT_EQ(platform.fileBytes("cut.CSV"), "");
+}
+
+}  // namespace

@@ -151,10 +151,21 @@ TEST_F(ReadNumberTest, RefillFailureWhileCollectingEndsTheToken) {
   EXPECT_EQ(ioResult(), EIO);  // the number is returned, the code stays
 }
 
-TEST_F(ReadNumberTest, RefillFailureCuttingANonNumberGives106) {
-  // "1E" | "5": the cut token is no number, and 106 replaces the platform code.
+TEST_F(ReadNumberTest, RefillFailureCuttingANonNumberKeepsThePlatformCode) {
+  // "1E" | "5": the cut token is no number, but the failed read is what
+  // happened, so its code stays pending instead of 106.
   openWith(std::string(textio::kTextBufferSize - 2, ' ') + "1E5");
   platform_.failCall(PlatformCall::kRead, 2, EIO);
+  EXPECT_EQ(bitsOf(readNumber(reader_)), kPlusZeroBits);
+  EXPECT_EQ(ioResult(), EIO);
+}
+
+TEST_F(ReadNumberTest, ANonNumberAfterAFetchedRefillFailureGives106) {
+  // Once the code is fetched, reading goes on behind the cut token: "5x".
+  openWith(std::string(textio::kTextBufferSize - 2, ' ') + "1E5x 7");
+  platform_.failCall(PlatformCall::kRead, 2, EIO);
+  EXPECT_EQ(bitsOf(readNumber(reader_)), kPlusZeroBits);
+  EXPECT_EQ(ioResult(), EIO);
   EXPECT_EQ(bitsOf(readNumber(reader_)), kPlusZeroBits);
   EXPECT_EQ(ioResult(), textio::kIoErrorNotANumber);
 }
