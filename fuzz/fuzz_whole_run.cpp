@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "converter/run_converter.h"
+#include "converter/table_shape.h"
 #include "textio/io_result.h"
 #include "textio/line_text.h"
 #include "textio/scripted_platform.h"
@@ -65,40 +66,6 @@ Outcome runOnce(std::string_view listing, int faultKind, int callNumber) {
           platform.standardOutputBytes(), platform.fileBytes("f.O")};
 }
 
-bool isCellText(std::string_view cell) {
-  if (cell.size() != 24 || (cell[0] != ' ' && cell[0] != '-') || cell[2] != ',' ||
-      cell[17] != 'E' || (cell[18] != '+' && cell[18] != '-') || cell[23] != ';') {
-    return false;
-  }
-  for (std::size_t i :
-       {1u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 19u, 20u, 21u, 22u}) {
-    if (cell[i] < '0' || cell[i] > '9') return false;
-  }
-  return true;
-}
-
-// Whether table is whole cells, with CR LF after every row of the same
-// number of cells, and nothing after the last cell but a possible CR LF.
-bool isWellFormedTable(std::string_view table) {
-  std::size_t columns = 0;  // learnt from the first row end
-  std::size_t inRow = 0;
-  std::size_t at = 0;
-  while (at < table.size()) {
-    if (table.substr(at, 2) == "\r\n") {
-      if (inRow == 0 || (columns != 0 && inRow != columns)) return false;
-      columns = inRow;
-      inRow = 0;
-      at += 2;
-      continue;
-    }
-    if (!isCellText(table.substr(at, 24))) return false;
-    ++inRow;
-    if (columns != 0 && inRow > columns) return false;
-    at += 24;
-  }
-  return true;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -107,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view listing(reinterpret_cast<const char*>(data + 2), size - 2);
   const Outcome clean = runOnce(listing, -1, 0);
   if (clean.status != 0 || !clean.tableExists || clean.console != "f.CSV\r\n") std::abort();
-  if (clean.listing != listing || !isWellFormedTable(clean.table)) std::abort();
+  if (clean.listing != listing || !converter::isWellFormedTable(clean.table)) std::abort();
 
   if (data[0] < 0x30) return 0;
   const int faultKind = data[0] % 6;
