@@ -8,8 +8,8 @@
 namespace numtext {
 
 // kSmallPowersOfTen[i] = 10^i; each converts to ExtendedReal exactly.
-inline constexpr std::array<std::int32_t, 8> kSmallPowersOfTen = {
-    1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+inline constexpr std::array<std::int32_t, 8> kSmallPowersOfTen = {1,     10,     100,     1000,
+                                                                  10000, 100000, 1000000, 10000000};
 
 // kLargePowersOfTen[k] is the ExtendedReal nearest to 10^(8 * 2^k).
 // 10^8 and 10^16 are exact (10^16 < 2^64 and 10^16 = 2^16 * 5^16 with
@@ -27,6 +27,21 @@ inline constexpr std::array<ExtendedReal, 10> kLargePowersOfTen = {
     ExtendedReal::fromBits(0x7525, 0xC46052028A20979Bu),  // 10^4096, rounded up
 };
 
+// A power of ten as the step-by-step construction below leaves it, with the
+// flags that construction raises.
+struct TabulatedPowerOfTen {
+  std::uint64_t significand;
+  std::uint16_t signExponent;
+  std::uint8_t flags;  // ArithmeticFlags::kInexact where a product rounded, else 0
+};
+
+// The powers 10^0 .. 10^kTabulatedPowerLimit are looked up instead of built.
+// 350 covers every scale that formatting passes for a double (-290 to 341)
+// and those of the tokens of an ordinary listing, cell texts included (down
+// to -338 for 4.94065645841247E-0324); beyond it the power is built.
+inline constexpr int kTabulatedPowerLimit = 350;
+extern const std::array<TabulatedPowerOfTen, kTabulatedPowerLimit + 1> kTabulatedPowersOfTen;
+
 // x * 10^n for -8192 <= n <= 8192, in this fixed order of roundings:
 //   |n| > 4096: x is first multiplied (n > 0) or divided (n < 0) by
 //   kLargePowersOfTen[9] and n moves 4096 towards 0;
@@ -36,6 +51,8 @@ inline constexpr std::array<ExtendedReal, 10> kLargePowersOfTen = {
 //   k, each product rounded on its own;
 //   the result is x * p (n > 0) or x / p (n < 0), one rounding.
 // |n| <= 27 makes p exact, so the result is then correctly rounded.
+// For |n| <= kTabulatedPowerLimit, p and the flags its construction raises
+// come from kTabulatedPowersOfTen: the same bits, with no arithmetic.
 // Overflow gives infinity, underflow a subnormal or zero, with their flags.
 ExtendedReal scaleByPowerOfTen(ExtendedReal x, std::int16_t n) noexcept;
 

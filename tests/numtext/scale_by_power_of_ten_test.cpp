@@ -113,6 +113,22 @@ TEST(PowerOfTenTables, HoldTheNearestValuesRoundedAsDocumented) {
   }
 }
 
+TEST(PowerOfTenTables, TabulatedPowersAreTheStepwiseProductsWithTheirFlags) {
+  for (int m = 0; m <= kTabulatedPowerLimit; ++m) {
+    clearArithmeticFlags();
+    ExtendedReal power =
+        ExtendedReal::fromInteger(kSmallPowersOfTen[static_cast<std::size_t>(m % 8)]);
+    int rest = m / 8;
+    for (std::size_t k = 0; rest != 0; ++k, rest /= 2) {
+      if ((rest & 1) != 0) power = power * kLargePowersOfTen[k];
+    }
+    const TabulatedPowerOfTen& entry = kTabulatedPowersOfTen[static_cast<std::size_t>(m)];
+    EXPECT_EQ(hex(ExtendedReal::fromBits(entry.signExponent, entry.significand)), hex(power))
+        << "10^" << m;
+    EXPECT_EQ(entry.flags, arithmeticFlags()) << "10^" << m;
+  }
+}
+
 TEST(ScaleByPowerOfTen, ZeroPowerReturnsTheOperandBitForBit) {
   const ExtendedReal operands[] = {
       ExtendedReal::fromBits(0x7FFF, 0x8000000000000001u),  // signaling NaN
