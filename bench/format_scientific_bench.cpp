@@ -51,14 +51,35 @@ void formatValues(benchmark::State& state, int significantDigits) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// The form the row conversion uses: the text stored in place.
+void formatValuesInPlace(benchmark::State& state, int significantDigits) {
+  const std::vector<double> values = makeValues(significantDigits, 4096);
+  std::size_t index = 0;
+  textio::LineText text;
+  for (auto _ : state) {
+    numtext::formatScientific(values[index], kCellWidth, text);
+    benchmark::DoNotOptimize(text);
+    index = (index + 1) % values.size();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 void formatSevenDigits(benchmark::State& state) {
   formatValues(state, 7);
 }
 void formatSeventeenDigits(benchmark::State& state) {
   formatValues(state, 17);
 }
+void formatSevenDigitsInPlace(benchmark::State& state) {
+  formatValuesInPlace(state, 7);
+}
+void formatSeventeenDigitsInPlace(benchmark::State& state) {
+  formatValuesInPlace(state, 17);
+}
 
 }  // namespace
 
 BENCHMARK(formatSevenDigits);
 BENCHMARK(formatSeventeenDigits);
+BENCHMARK(formatSevenDigitsInPlace);
+BENCHMARK(formatSeventeenDigitsInPlace);

@@ -85,27 +85,43 @@ ScaledDecimal scaleToEighteenDigits(ExtendedReal magnitude) noexcept {
   return {exponent, v};
 }
 
-textio::LineText fitIntoField(std::string_view text, std::int16_t width) noexcept {
+void fitIntoField(std::string_view text, std::int16_t width, textio::LineText& result) noexcept {
   const std::size_t field = width < 0 ? 0
                             : static_cast<std::size_t>(width) > textio::LineText::kMaxLength
                                 ? textio::LineText::kMaxLength
                                 : static_cast<std::size_t>(width);
-  textio::LineText result;
+  result.clear();
   for (std::size_t blanks = field > text.length() ? field - text.length() : 0; blanks > 0;
        --blanks) {
     result.append(' ');
   }
   result.append(text);
+}
+
+textio::LineText fitIntoField(std::string_view text, std::int16_t width) noexcept {
+  textio::LineText result;
+  fitIntoField(text, width, result);
   return result;
 }
 
-textio::LineText composeScientific(bool negative, std::int16_t exponent, std::uint64_t digits,
-                                   int s, std::int16_t width) noexcept {
-  const std::size_t count = static_cast<std::size_t>(s);
+namespace {
+
+// The length of the text of a finite value with count significant digits:
+// sign, first digit, "." and count - 1 digits when count > 1, then "E", the
+// exponent sign and four digits.
+constexpr std::size_t textLength(std::size_t count) noexcept {
+  return (count > 1 ? count + 2 : 2) + 6;
+}
+
+// Writes the text of composeScientific, without the field, at
+// text[0 .. textLength(count) - 1]; text[textLength(count) .. 19] may be
+// overwritten on the way. Domain: text has room for kMaxTextLength
+// characters, 1 <= count <= 18, digits < 10^18, |exponent| <= 9998.
+void composeText(char* text, bool negative, std::int16_t exponent, std::uint64_t digits,
+                 std::size_t count) noexcept {
   // The 18 digits go to text[2..19]; the first then moves to text[1] and
   // the "." takes its place, so the next count - 1 digits are already where
   // they belong.
-  char text[kMaxTextLength];
   const RoundedDigits rounded = roundHalfUp(digits, count);
   const int e = rounded.carriedOut ? exponent + 1 : exponent;
   writeEighteenDigits(rounded.digits, text + 2);
@@ -119,29 +135,58 @@ textio::LineText composeScientific(bool negative, std::int16_t exponent, std::ui
   text[length++] = 'E';
   text[length++] = e < 0 ? '-' : '+';
   const std::uint32_t magnitude = static_cast<std::uint32_t>(e < 0 ? -e : e);
-  text[length++] = static_cast<char>('0' + magnitude / 1000 % 10);
-  writeDigitPair(magnitude / 10 % 100, text + length);
-  length += 2;
-  text[length++] = static_cast<char>('0' + magnitude % 10);
-  return fitIntoField({text, length}, width);
+  writeDigitPair(magnitude / 100, text + length);
+  writeDigitPair(magnitude % 100, text + length + 2);
 }
 
-textio::LineText formatScientific(double value, std::int16_t width) noexcept {
+}  // namespace
+
+void composeScientific(bool negative, std::int16_t exponent, std::uint64_t digits, int s,
+                       std::int16_t width, textio::LineText& result) noexcept {
+  const std::size_t count = static_cast<std::size_t>(s);
+  const std::size_t length = textLength(count);
+  if (width <= static_cast<std::int16_t>(length)) {
+    // No blanks in front: the text is written in place.
+    composeText(result.resizeForOverwrite(length), negative, exponent, digits, count);
+    return;
+  }
+  char text[kMaxTextLength];
+  composeText(text, negative, exponent, digits, count);
+  fitIntoField({text, length}, width, result);
+}
+
+textio::LineText composeScientific(bool negative, std::int16_t exponent, std::uint64_t digits,
+                                   int s, std::int16_t width) noexcept {
+  textio::LineText result;
+  composeScientific(negative, exponent, digits, s, width, result);
+  return result;
+}
+
+void formatScientific(double value, std::int16_t width, textio::LineText& text) noexcept {
   const ConversionMode mode;
   const int s = significantDigitsForWidth(width);
   const ExtendedReal widened = ExtendedReal::fromDouble(value);
   if (widened.exponentField() == ExtendedReal::kMaxExponentField) {
     if ((widened.significand() >> kTop16Shift) == kInfinityTop16) {
-      return fitIntoField(widened.isNegative() ? "-INF" : "INF", width);
+      fitIntoField(widened.isNegative() ? "-INF" : "INF", width, text);
+    } else {
+      fitIntoField("NAN", width, text);
     }
-    return fitIntoField("NAN", width);
+    return;
   }
   if (widened.exponentField() == 0) {
     // Zero: E = 0 and an empty digit string, which reads as zeros.
-    return composeScientific(widened.isNegative(), 0, 0, s, width);
+    composeScientific(widened.isNegative(), 0, 0, s, width, text);
+    return;
   }
   const ScaledDecimal scaled = scaleToEighteenDigits(widened.absolute());
-  return composeScientific(widened.isNegative(), scaled.exponent, scaled.digits, s, width);
+  composeScientific(widened.isNegative(), scaled.exponent, scaled.digits, s, width, text);
+}
+
+textio::LineText formatScientific(double value, std::int16_t width) noexcept {
+  textio::LineText text;
+  formatScientific(value, width, text);
+  return text;
 }
 
 }  // namespace numtext

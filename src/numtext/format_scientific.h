@@ -19,6 +19,9 @@ inline constexpr ExtendedReal kDigitBound = ExtendedReal::fromBits(0x403A, 0xDE0
 // rounded half up to s digits. A width below the text's length never cuts
 // it; widths above 255 act as 255. Runs in conversion mode; never fails.
 textio::LineText formatScientific(double value, std::int16_t width) noexcept;
+// The same text stored into text, replacing what it held; the form for a
+// caller that keeps the text in place.
+void formatScientific(double value, std::int16_t width, textio::LineText& text) noexcept;
 
 // The stages of formatScientific, each usable on its own.
 
@@ -57,6 +60,8 @@ constexpr int significantDigitsForWidth(std::int16_t width) noexcept {
 // blanks in front, never cut (a negative width acts as 0). Domain:
 // text.length() <= 255.
 textio::LineText fitIntoField(std::string_view text, std::int16_t width) noexcept;
+// The same field stored into result, replacing what it held.
+void fitIntoField(std::string_view text, std::int16_t width, textio::LineText& result) noexcept;
 
 // Text stage: the text of a finite value from its sign, E and 18-digit
 // integer digits (< 10^18; 0 with E = 0 for a zero), with significant
@@ -66,5 +71,8 @@ textio::LineText fitIntoField(std::string_view text, std::int16_t width) noexcep
 // as four digits with leading zeros (domain |E| <= 9999 after the carry).
 textio::LineText composeScientific(bool negative, std::int16_t exponent, std::uint64_t digits,
                                    int s, std::int16_t width) noexcept;
+// The same text stored into result, replacing what it held.
+void composeScientific(bool negative, std::int16_t exponent, std::uint64_t digits, int s,
+                       std::int16_t width, textio::LineText& result) noexcept;
 
 }  // namespace numtext

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -31,17 +32,26 @@ class LineText {
   constexpr void setAt(std::size_t index, char c) noexcept { chars_[index] = c; }
 
   constexpr void clear() noexcept { length_ = 0; }
+  // Sets the length to count and returns the characters, for the caller to
+  // write the new text in place; until it does, they hold what they held
+  // before. Domain: count <= kMaxLength.
+  constexpr char* resizeForOverwrite(std::size_t count) noexcept {
+    length_ = static_cast<std::uint8_t>(count);
+    return chars_;
+  }
   // Appends c unless the text is full; returns whether it was stored.
   constexpr bool append(char c) noexcept {
     if (length_ == kMaxLength) return false;
     chars_[length_++] = c;
     return true;
   }
-  // Appends as much of text as fits.
+  // Appends as much of text as fits: the count is settled once and the
+  // characters are copied in one run.
   constexpr void append(std::string_view text) noexcept {
-    for (char c : text) {
-      if (!append(c)) break;
-    }
+    const std::size_t room = kMaxLength - length_;
+    const std::size_t count = text.size() < room ? text.size() : room;
+    std::copy_n(text.data(), count, chars_ + length_);
+    length_ = static_cast<std::uint8_t>(length_ + count);  // <= kMaxLength
   }
   constexpr void assign(std::string_view text) noexcept {
     clear();

@@ -263,6 +263,21 @@ TEST(FormatScientific, RestoresTheCallersFlags) {
   EXPECT_EQ(arithmeticFlags(), 0);
 }
 
+// The in-place form replaces all that the text held, with or without blanks
+// in front, and gives the text of the value form.
+TEST(FormatScientific, InPlaceReplacesWhatTheTextHeld) {
+  const std::uint64_t bits[] = {0x3FE5555555555555, 0xBFE0000000000000, 0x8000000000000000,
+                                0x7FF0000000000000, 0x7FF8000000000000};
+  const std::int16_t widths[] = {-1, 9, 10, 23, 26, 27, 255, 300};
+  for (const std::uint64_t b : bits) {
+    for (const std::int16_t width : widths) {
+      textio::LineText text(std::string(255, 'x'));
+      formatScientific(doubleFromBits(b), width, text);
+      EXPECT_EQ(text.view(), cellText(b, width)) << hexText(b) << " width " << width;
+    }
+  }
+}
+
 // Every finite double fills width 23 with exactly one "." at position 3.
 TEST(FormatScientific, EveryFiniteDoubleHasOnePointAtPositionThree) {
   std::mt19937_64 random(0x5EED0001);
