@@ -1,16 +1,3 @@
+// ConversionMode is defined inline in its header; this unit checks that the
+// header stands on its own.
 #include "numtext/conversion_mode.h"
-
-#include "numtext/extended_real.h"
-
-namespace numtext {
-
-ConversionMode::ConversionMode() noexcept : savedFlags_(arithmeticFlags()) {
-  clearArithmeticFlags();
-}
-
-ConversionMode::~ConversionMode() {
-  clearArithmeticFlags();
-  setArithmeticFlags(savedFlags_);
-}
-
-}  // namespace numtext

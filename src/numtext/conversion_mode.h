@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "numtext/extended_real.h"
+
 namespace numtext {
 
 // The floating-point mode of a number conversion, as a scoped guard.
@@ -13,8 +15,9 @@ namespace numtext {
 // every way out of the scope, clears them again and restores the caller's.
 class ConversionMode {
  public:
-  ConversionMode() noexcept;
-  ~ConversionMode();
+  ConversionMode() noexcept : savedFlags_(arithmeticFlags()) { clearArithmeticFlags(); }
+  // Clearing and then restoring leaves exactly the caller's flags.
+  ~ConversionMode() { setArithmeticFlags(savedFlags_); }
   ConversionMode(const ConversionMode&) = delete;
   ConversionMode& operator=(const ConversionMode&) = delete;
 

@@ -9,9 +9,6 @@ namespace numtext {
 
 namespace {
 
-// The calling thread's sticky flags.
-thread_local std::uint8_t tArithmeticFlags = 0;
-
 constexpr int kMaxExponentField = ExtendedReal::kMaxExponentField;
 constexpr int kBias = ExtendedReal::kExponentBias;
 constexpr std::uint64_t kIntegerBit = ExtendedReal::kIntegerBit;
@@ -34,7 +31,7 @@ constexpr std::uint64_t kDoubleDroppedHalf = 0x400;  // 2^10
 constexpr std::uint64_t kDoubleCarryThreshold = 0xFFFFFFFFFFFFFC00u;
 
 inline void raise(std::uint8_t flags) noexcept {
-  tArithmeticFlags |= flags;
+  raiseArithmeticFlags(flags);
 }
 
 inline ExtendedReal pack(bool negative, int exponentField, std::uint64_t significand) noexcept {
@@ -65,10 +62,6 @@ inline Unpacked unpack(const ExtendedReal& x) noexcept {
   return {exponent, significand};
 }
 
-inline bool roundsUp(std::uint64_t kept, std::uint64_t roundWord) noexcept {
-  return roundWord > kHalfWord || (roundWord == kHalfWord && (kept & 1) != 0);
-}
-
 // Rounds a result below the normal range into the subnormals (exponent field
 // 0, or 1 when the rounding carries up to the smallest normal). Tininess is
 // detected after rounding, as the x87 does: the result is tiny unless
@@ -95,7 +88,7 @@ ExtendedReal roundSubnormal(bool negative, int exponent, std::uint64_t high,
   if (roundWord != 0) {
     raise(tiny ? ArithmeticFlags::kInexact | ArithmeticFlags::kUnderflow
                : ArithmeticFlags::kInexact);
-    if (roundsUp(high, roundWord)) ++high;
+    if (detail::roundsUp(high, roundWord)) ++high;
   }
   return pack(negative, (high & kIntegerBit) != 0 ? 1 : 0, high);
 }
@@ -110,7 +103,7 @@ inline ExtendedReal roundPack(bool negative, int exponent, std::uint64_t high,
   }
   if (low != 0) {
     raise(ArithmeticFlags::kInexact);
-    if (roundsUp(high, low)) {
+    if (detail::roundsUp(high, low)) {
       ++high;
       if (high == 0) {
         high = kIntegerBit;
@@ -281,25 +274,6 @@ inline bool unordered(const ExtendedReal& a, const ExtendedReal& b) noexcept {
 
 }  // namespace
 
-std::uint8_t arithmeticFlags() noexcept {
-  return tArithmeticFlags;
-}
-void raiseArithmeticFlags(std::uint8_t flags) noexcept {
-  tArithmeticFlags |= flags;
-}
-void clearArithmeticFlags() noexcept {
-  tArithmeticFlags = 0;
-}
-void setArithmeticFlags(std::uint8_t flags) noexcept {
-  tArithmeticFlags = flags;
-}
-
-ExtendedReal ExtendedReal::fromUnsigned(std::uint64_t value) noexcept {
-  if (value == 0) return ExtendedReal();
-  const int shift = std::countl_zero(value);
-  return pack(false, kBias + 63 - shift, value << shift);
-}
-
 ExtendedReal ExtendedReal::fromInteger(std::int64_t value) noexcept {
   // The magnitude in unsigned arithmetic, so that -2^63 is exact.
   const std::uint64_t magnitude =
@@ -308,13 +282,13 @@ ExtendedReal ExtendedReal::fromInteger(std::int64_t value) noexcept {
   return value < 0 ? result.negated() : result;
 }
 
-ExtendedReal ExtendedReal::fromDouble(double value) noexcept {
+ExtendedReal detail::fromDoubleGeneral(double value) noexcept {
   const std::uint64_t bits = doubleBits(value);
   const bool negative = (bits & kDoubleSignBit) != 0;
   const int exponent = static_cast<int>((bits >> 52) & kDoubleMaxExponentField);
   const std::uint64_t fraction = bits & kDoubleFractionMask;
   if (exponent == kDoubleMaxExponentField) [[unlikely]] {
-    if (fraction == 0) return infinity(negative);
+    if (fraction == 0) return ExtendedReal::infinity(negative);
     if ((fraction & kDoubleQuietBit) == 0) raise(ArithmeticFlags::kInvalid);
     return pack(negative, kMaxExponentField,
                 kIntegerBit | kQuietBit | (fraction << kDoubleDroppedBits));
@@ -329,18 +303,19 @@ ExtendedReal ExtendedReal::fromDouble(double value) noexcept {
               (kDoubleHiddenBit | fraction) << kDoubleDroppedBits);
 }
 
-double ExtendedReal::toDouble() const noexcept {
-  const std::uint64_t sign = isNegative() ? kDoubleSignBit : 0;
-  if (exponentField() == kMaxExponentField) [[unlikely]] {
+double detail::toDoubleGeneral(const ExtendedReal& x) noexcept {
+  const std::uint64_t significand = x.significand();
+  const std::uint64_t sign = x.isNegative() ? kDoubleSignBit : 0;
+  if (x.exponentField() == kMaxExponentField) [[unlikely]] {
     const std::uint64_t infinityBits =
         sign | (static_cast<std::uint64_t>(kDoubleMaxExponentField) << 52);
-    if (significand_ == kIntegerBit) return doubleFromBits(infinityBits);
-    if ((significand_ & kQuietBit) == 0) raise(ArithmeticFlags::kInvalid);
+    if (significand == kIntegerBit) return doubleFromBits(infinityBits);
+    if ((significand & kQuietBit) == 0) raise(ArithmeticFlags::kInvalid);
     return doubleFromBits(infinityBits | kDoubleQuietBit |
-                          ((significand_ >> kDoubleDroppedBits) & kDoubleFractionMask));
+                          ((significand >> kDoubleDroppedBits) & kDoubleFractionMask));
   }
-  if (isZero()) return doubleFromBits(sign);
-  const Unpacked u = unpack(*this);
+  if (x.isZero()) return doubleFromBits(sign);
+  const Unpacked u = unpack(x);
   int exponent = u.exponent - kBias + kDoubleBias;
   if (exponent >= 1) [[likely]] {
     std::uint64_t kept = u.significand >> kDoubleDroppedBits;
@@ -381,7 +356,7 @@ double ExtendedReal::toDouble() const noexcept {
   if (roundWord != 0) {
     raise(tiny ? ArithmeticFlags::kInexact | ArithmeticFlags::kUnderflow
                : ArithmeticFlags::kInexact);
-    if (roundsUp(kept, roundWord)) ++kept;  // 2^52 is the smallest normal
+    if (detail::roundsUp(kept, roundWord)) ++kept;  // 2^52 is the smallest normal
   }
   return doubleFromBits(sign | kept);
 }
@@ -409,7 +384,7 @@ ExtendedReal ExtendedReal::roundedToInteger() const noexcept {
   }
   if (roundWord == 0) return *this;
   raise(ArithmeticFlags::kInexact);
-  if (roundsUp(kept, roundWord)) ++kept;
+  if (detail::roundsUp(kept, roundWord)) ++kept;
   if (kept == 0) return signedZero(isNegative());
   const ExtendedReal magnitude = fromUnsigned(kept);
   return isNegative() ? magnitude.negated() : magnitude;
@@ -421,7 +396,7 @@ std::uint64_t ExtendedReal::toUnsigned() const noexcept {
   return significand_ >> (63 - exponent);
 }
 
-ExtendedReal operator*(const ExtendedReal& a, const ExtendedReal& b) noexcept {
+ExtendedReal detail::multiplyGeneral(const ExtendedReal& a, const ExtendedReal& b) noexcept {
   const bool negative = a.isNegative() != b.isNegative();
   if (a.exponentField() == kMaxExponentField || b.exponentField() == kMaxExponentField ||
       a.isZero() || b.isZero()) [[unlikely]] {
@@ -441,7 +416,7 @@ ExtendedReal operator*(const ExtendedReal& a, const ExtendedReal& b) noexcept {
   return roundPack(negative, exponent, product.high, product.low);
 }
 
-ExtendedReal operator/(const ExtendedReal& a, const ExtendedReal& b) noexcept {
+ExtendedReal detail::divideGeneral(const ExtendedReal& a, const ExtendedReal& b) noexcept {
   const bool negative = a.isNegative() != b.isNegative();
   if (a.exponentField() == kMaxExponentField || b.exponentField() == kMaxExponentField ||
       a.isZero() || b.isZero()) [[unlikely]] {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
+
+#include "numtext/uint128.h"
 
 namespace numtext {
 
@@ -16,12 +19,26 @@ struct ArithmeticFlags {
   static constexpr std::uint8_t kInexact = 0x20;    // the rounded result differs from the exact one
 };
 
+namespace detail {
+// The calling thread's sticky flags. Defined here, constant-initialised, so
+// that every access is a plain thread-local load or store.
+inline thread_local std::uint8_t arithmeticFlagState = 0;
+}  // namespace detail
+
 // The calling thread's sticky flags (a combination of ArithmeticFlags).
-std::uint8_t arithmeticFlags() noexcept;
-void raiseArithmeticFlags(std::uint8_t flags) noexcept;
-void clearArithmeticFlags() noexcept;
+inline std::uint8_t arithmeticFlags() noexcept {
+  return detail::arithmeticFlagState;
+}
+inline void raiseArithmeticFlags(std::uint8_t flags) noexcept {
+  detail::arithmeticFlagState |= flags;
+}
+inline void clearArithmeticFlags() noexcept {
+  detail::arithmeticFlagState = 0;
+}
 // Replaces the sticky flags (used to restore a saved state).
-void setArithmeticFlags(std::uint8_t flags) noexcept;
+inline void setArithmeticFlags(std::uint8_t flags) noexcept {
+  detail::arithmeticFlagState = flags;
+}
 
 // A binary floating-point value in the IEEE 754 double-extended format:
 // sign bit, 15-bit exponent field biased by 16383, and a 64-bit significand
@@ -74,11 +91,15 @@ class ExtendedReal {
   }
 
   // Exact: every 64-bit integer fits the 64-bit significand.
-  static ExtendedReal fromUnsigned(std::uint64_t value) noexcept;
+  static ExtendedReal fromUnsigned(std::uint64_t value) noexcept {
+    if (value == 0) return ExtendedReal();
+    const int shift = std::countl_zero(value);
+    return fromBits(static_cast<std::uint16_t>(kExponentBias + 63 - shift), value << shift);
+  }
   static ExtendedReal fromInteger(std::int64_t value) noexcept;
   // Exact: a double's subnormals become normal values; a NaN stays a NaN
   // with its payload, quietened.
-  static ExtendedReal fromDouble(double value) noexcept;
+  static inline ExtendedReal fromDouble(double value) noexcept;
 
   constexpr std::uint16_t signExponent() const noexcept { return signExponent_; }
   constexpr std::uint64_t significand() const noexcept { return significand_; }
@@ -112,7 +133,7 @@ class ExtendedReal {
   // Rounded once to the nearest double, ties to even: into the double's
   // subnormals and zero below its normal range (underflow when tiny and
   // inexact), infinity beyond its range (overflow). A NaN stays a NaN.
-  double toDouble() const noexcept;
+  inline double toDouble() const noexcept;
 
   // The nearest integer, ties to even, as an ExtendedReal; inexact when it
   // changes the value. Zeros, infinities and quiet NaNs are returned as they
@@ -124,9 +145,8 @@ class ExtendedReal {
   // domain the result is unspecified (but defined behaviour).
   std::uint64_t toUnsigned() const noexcept;
 
-  // Correctly rounded arithmetic (see the class comment).
-  friend ExtendedReal operator*(const ExtendedReal& a, const ExtendedReal& b) noexcept;
-  friend ExtendedReal operator/(const ExtendedReal& a, const ExtendedReal& b) noexcept;
+  // Correctly rounded arithmetic (see the class comment). Multiplication and
+  // division are defined below the class.
   friend ExtendedReal operator+(const ExtendedReal& a, const ExtendedReal& b) noexcept;
   friend ExtendedReal operator-(const ExtendedReal& a, const ExtendedReal& b) noexcept;
 
@@ -142,5 +162,147 @@ class ExtendedReal {
   std::uint16_t signExponent_ = 0;
   std::uint64_t significand_ = 0;
 };
+
+// The operations below take their common case inline: normal operands and a
+// normal result, for which they round exactly as the general routines do.
+// Everything else (zeros, subnormals, infinities, NaNs, results that
+// overflow or fall below the normal range) goes to the general routines in
+// extended_real.cpp, out of line.
+namespace detail {
+
+// The complete operations, correct for every operand: a * b, a / b,
+// x.toDouble() and ExtendedReal::fromDouble(value).
+ExtendedReal multiplyGeneral(const ExtendedReal& a, const ExtendedReal& b) noexcept;
+ExtendedReal divideGeneral(const ExtendedReal& a, const ExtendedReal& b) noexcept;
+double toDoubleGeneral(const ExtendedReal& x) noexcept;
+ExtendedReal fromDoubleGeneral(double value) noexcept;
+
+// Exponent fields 1 to 7FFEh: normal values.
+constexpr bool isNormalField(int field) noexcept {
+  return static_cast<unsigned>(field - 1) < 0x7FFEu;
+}
+// An exponent field of an unrounded result, 1 to 7FFDh: a carry of the
+// rounding (one more) still leaves a normal value.
+constexpr bool leavesRoomForCarry(int field) noexcept {
+  return static_cast<unsigned>(field - 1) < 0x7FFDu;
+}
+// Round to nearest, ties to even, of kept with the dropped bits in
+// roundWord (bit 63 the half, the rest sticky).
+constexpr bool roundsUp(std::uint64_t kept, std::uint64_t roundWord) noexcept {
+  constexpr std::uint64_t kHalf = 0x8000000000000000u;
+  return roundWord > kHalf || (roundWord == kHalf && (kept & 1) != 0);
+}
+
+// The normal value (high + low / 2^64) * 2^(field - 16383 - 63) with bit 63
+// of high set and leavesRoomForCarry(field), rounded once to 64 bits.
+inline ExtendedReal roundNormal(std::uint16_t sign, int field, std::uint64_t high,
+                                std::uint64_t low) noexcept {
+  if (low != 0) {
+    raiseArithmeticFlags(ArithmeticFlags::kInexact);
+    if (roundsUp(high, low)) {
+      ++high;
+      if (high == 0) {
+        high = ExtendedReal::kIntegerBit;
+        ++field;
+      }
+    }
+  }
+  return ExtendedReal::fromBits(static_cast<std::uint16_t>(sign | field), high);
+}
+
+}  // namespace detail
+
+inline ExtendedReal operator*(const ExtendedReal& a, const ExtendedReal& b) noexcept {
+  const int fieldA = a.exponentField();
+  const int fieldB = b.exponentField();
+  if (detail::isNormalField(fieldA) && detail::isNormalField(fieldB)) [[likely]] {
+    detail::UInt128 product = detail::multiply64(a.significand(), b.significand());
+    // The product of two significands in [2^63, 2^64) lies in [2^126, 2^128).
+    int field = fieldA + fieldB - ExtendedReal::kExponentBias;
+    if ((product.high & ExtendedReal::kIntegerBit) != 0) {
+      ++field;
+    } else {
+      product.high = (product.high << 1) | (product.low >> 63);
+      product.low <<= 1;
+    }
+    if (detail::leavesRoomForCarry(field)) [[likely]] {
+      const auto sign = static_cast<std::uint16_t>((a.signExponent() ^ b.signExponent()) &
+                                                   ExtendedReal::kSignMask);
+      return detail::roundNormal(sign, field, product.high, product.low);
+    }
+  }
+  return detail::multiplyGeneral(a, b);
+}
+
+inline ExtendedReal operator/(const ExtendedReal& a, const ExtendedReal& b) noexcept {
+  const int fieldA = a.exponentField();
+  const int fieldB = b.exponentField();
+  if (detail::isNormalField(fieldA) && detail::isNormalField(fieldB)) [[likely]] {
+    const std::uint64_t dividendSignificand = a.significand();
+    const std::uint64_t divisor = b.significand();
+    int field = fieldA - fieldB + ExtendedReal::kExponentBias;
+    // Dividend a * 2^63 or a * 2^64, whichever gives a quotient in
+    // [2^63, 2^64).
+    std::uint64_t high = dividendSignificand;
+    std::uint64_t low = 0;
+    if (dividendSignificand >= divisor) {
+      high = dividendSignificand >> 1;
+      low = dividendSignificand << 63;
+    } else {
+      --field;
+    }
+    if (detail::leavesRoomForCarry(field)) [[likely]] {
+      std::uint64_t remainder;
+      const std::uint64_t quotient = detail::divide128By64(high, low, divisor, &remainder);
+      // The remainder against half the divisor gives the half and sticky bits.
+      std::uint64_t roundWord = 0;
+      if (remainder != 0) {
+        const std::uint64_t rest = divisor - remainder;
+        roundWord = remainder > rest ? ExtendedReal::kIntegerBit | 1
+                                     : (remainder == rest ? ExtendedReal::kIntegerBit : 1);
+      }
+      const auto sign = static_cast<std::uint16_t>((a.signExponent() ^ b.signExponent()) &
+                                                   ExtendedReal::kSignMask);
+      return detail::roundNormal(sign, field, quotient, roundWord);
+    }
+  }
+  return detail::divideGeneral(a, b);
+}
+
+inline double ExtendedReal::toDouble() const noexcept {
+  // The double's exponent field for this value: biased by 1023 instead of
+  // 16383. 1 to 7FDh is a normal double, also after a rounding carry.
+  constexpr int kFieldShift = kExponentBias - 1023;
+  const int doubleField = exponentField() - kFieldShift;
+  if (static_cast<unsigned>(doubleField - 1) < 0x7FDu && (significand_ & kIntegerBit) != 0)
+      [[likely]] {
+    // 53 bits kept, 11 dropped; the dropped bits moved to the top of a word.
+    std::uint64_t kept = significand_ >> 11;
+    const std::uint64_t dropped = significand_ << 53;
+    if (dropped != 0) {
+      raiseArithmeticFlags(ArithmeticFlags::kInexact);
+      if (detail::roundsUp(kept, dropped)) ++kept;
+    }
+    // kept holds the hidden bit 2^52 (or 2^53 after a carry), which adds one
+    // (or two) to the exponent field: the carry moves into the exponent.
+    const std::uint64_t sign = static_cast<std::uint64_t>(signExponent_ & kSignMask) << 48;
+    return std::bit_cast<double>(sign |
+                                 ((static_cast<std::uint64_t>(doubleField - 1) << 52) + kept));
+  }
+  return detail::toDoubleGeneral(*this);
+}
+
+inline ExtendedReal ExtendedReal::fromDouble(double value) noexcept {
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const int doubleField = static_cast<int>((bits >> 52) & 0x7FF);
+  if (static_cast<unsigned>(doubleField - 1) < 0x7FEu) [[likely]] {  // a normal double
+    constexpr std::uint64_t kHiddenBit = 0x0010000000000000u;        // 2^52
+    constexpr std::uint64_t kFractionMask = kHiddenBit - 1;
+    const auto sign = static_cast<std::uint16_t>((bits >> 48) & kSignMask);
+    return fromBits(static_cast<std::uint16_t>(sign | (doubleField - 1023 + kExponentBias)),
+                    ((bits & kFractionMask) | kHiddenBit) << 11);
+  }
+  return detail::fromDoubleGeneral(value);
+}
 
 }  // namespace numtext

@@ -385,7 +385,7 @@ ExtendedReal stepwisePowerOfTen(unsigned magnitude) noexcept {
 
 }  // namespace
 
-ExtendedReal scaleByPowerOfTen(ExtendedReal x, std::int16_t n) noexcept {
+ExtendedReal detail::scaleByPowerOfTenGeneral(ExtendedReal x, std::int16_t n) noexcept {
   constexpr int kLargestStep = 4096;  // the power of kLargePowersOfTen[9] is 8 * 2^9
   int scale = n;
   if (scale > kLargestStep) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "numtext/extended_real.h"
@@ -54,6 +55,24 @@ extern const std::array<TabulatedPowerOfTen, kTabulatedPowerLimit + 1> kTabulate
 // For |n| <= kTabulatedPowerLimit, p and the flags its construction raises
 // come from kTabulatedPowersOfTen: the same bits, with no arithmetic.
 // Overflow gives infinity, underflow a subnormal or zero, with their flags.
-ExtendedReal scaleByPowerOfTen(ExtendedReal x, std::int16_t n) noexcept;
+inline ExtendedReal scaleByPowerOfTen(ExtendedReal x, std::int16_t n) noexcept;
+
+namespace detail {
+// scaleByPowerOfTen for every n of its domain; the inline part below takes
+// only the tabulated powers itself.
+ExtendedReal scaleByPowerOfTenGeneral(ExtendedReal x, std::int16_t n) noexcept;
+}  // namespace detail
+
+inline ExtendedReal scaleByPowerOfTen(ExtendedReal x, std::int16_t n) noexcept {
+  const int magnitude = n < 0 ? -n : n;
+  if (magnitude > kTabulatedPowerLimit) [[unlikely]] {
+    return detail::scaleByPowerOfTenGeneral(x, n);
+  }
+  if (n == 0) return x;
+  const TabulatedPowerOfTen& entry = kTabulatedPowersOfTen[static_cast<std::size_t>(magnitude)];
+  raiseArithmeticFlags(entry.flags);
+  const ExtendedReal power = ExtendedReal::fromBits(entry.signExponent, entry.significand);
+  return n > 0 ? x * power : x / power;
+}
 
 }  // namespace numtext
