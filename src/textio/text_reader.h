@@ -61,6 +61,23 @@ class TextReader : public TextFile {
   // that byte was kEofMark.
   void skipChar() noexcept { ++position_; }
 
+  // Bulk access to the same bytes, for scanning many of them at once. Only
+  // after a successful checkRead().
+  //
+  // bufferUnread(): whether unread bytes are buffered, refilling first when
+  // the buffer is exhausted, exactly as peekChar() does: false at the
+  // physical end of the file or when that refill fails (its code is then
+  // pending), where peekChar() would return kEofMark. A 0x1A byte is an
+  // ordinary buffered byte here; telling it apart is the caller's part.
+  bool bufferUnread() noexcept { return position_ != fill_ || refill(); }
+  // The unread buffered bytes, [unreadBegin(), unreadEnd()); empty when the
+  // buffer is exhausted. Valid until the next refill.
+  const std::uint8_t* unreadBegin() const noexcept { return buffer_ + position_; }
+  const std::uint8_t* unreadEnd() const noexcept { return buffer_ + fill_; }
+  // Consumes the first count unread buffered bytes, as count skipChar()
+  // calls would; count <= unreadEnd() - unreadBegin().
+  void consume(std::size_t count) noexcept { position_ += count; }
+
  private:
   // Asks the platform for up to 128 bytes; returns whether any arrived.
   // On failure stores the code; position_ and fill_ are 0 afterwards.

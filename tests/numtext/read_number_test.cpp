@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "numtext/extended_real.h"
 #include "numtext/parse_number_token.h"
@@ -115,6 +116,61 @@ TEST_F(ReadNumberTest, LongRunKeepsItsFirst64BytesAndConsumesTheRest) {
   EXPECT_EQ(ioResult(), 0);
   EXPECT_EQ(nextByte(), '\r');
   EXPECT_EQ(bitsOf(readNumber(reader_)), bitsOf(5.0));
+}
+
+// What readNumber must yield for one token of a listing, and the byte it
+// must leave unread, from a byte-by-byte reading of the token rules.
+struct ExpectedRead {
+  std::uint64_t bits;  // of the value rounded to a double
+  std::int16_t code;
+  std::uint8_t next;
+};
+
+std::vector<ExpectedRead> expectedReads(const std::string& text) {
+  std::vector<ExpectedRead> reads;
+  std::size_t i = 0;
+  auto byteAt = [&text](std::size_t k) {
+    return k < text.size() ? static_cast<std::uint8_t>(text[k]) : textio::kEofMark;
+  };
+  for (;;) {
+    while (byteAt(i) <= 0x20 && byteAt(i) != textio::kEofMark) ++i;
+    if (byteAt(i) == textio::kEofMark) return reads;
+    const std::size_t start = i;
+    while (byteAt(i) > 0x20) ++i;
+    const std::size_t kept = i - start < kMaxNumberTokenLength ? i - start : kMaxNumberTokenLength;
+    ExtendedReal value;
+    const bool ok =
+        parseNumberToken(reinterpret_cast<const std::uint8_t*>(text.data() + start), kept, value);
+    reads.push_back({ok ? bitsOf(value) : kPlusZeroBits,
+                     ok ? std::int16_t{0} : textio::kIoErrorNotANumber, byteAt(i)});
+  }
+}
+
+TEST_F(ReadNumberTest, EveryDeliverySizeGivesTheTokensOfTheByteRules) {
+  // Tokens of 1 to 17 bytes around the eight-byte steps of the scan, runs of
+  // separators, a 70-byte token whose tail is dropped, a token that is no
+  // number, and a last token ended by the end mark with text behind it.
+  std::string text = "\r\n 1 -2.5\t\t12345678 1234567.8e1\f123456789\n\n.25E-3  ";
+  text += std::string("\0\x01 -1.234567890123456E+0300 x1 7e", 46);
+  text += " " + std::string(70, '3') + "\r\n" + "1234567.E-12345678\r\n";
+  for (std::size_t i = 0; i < 12; ++i) {
+    text += std::to_string(i * 7919) + ".0" + std::string(1 + i % 4, ' ');
+  }
+  text += " 12.5\x1A 99\r\n";
+  const std::vector<ExpectedRead> expected = expectedReads(text);
+  ASSERT_EQ(expected.size(), 24u);
+  for (std::size_t limit = 1; limit <= textio::kTextBufferSize; ++limit) {
+    openWith(text);
+    platform_.limitReads(limit);
+    for (const ExpectedRead& read : expected) {
+      EXPECT_EQ(bitsOf(readNumber(reader_)), read.bits) << "deliveries of " << limit;
+      EXPECT_EQ(ioResult(), read.code) << "deliveries of " << limit;
+      EXPECT_EQ(nextByte(), read.next) << "deliveries of " << limit;
+    }
+    EXPECT_EQ(bitsOf(readNumber(reader_)), kPlusZeroBits);
+    EXPECT_EQ(ioResult(), 0);
+    EXPECT_TRUE(reader_.atEnd());
+  }
 }
 
 TEST_F(ReadNumberTest, PendingCodeMakesItANoOp) {
