@@ -99,6 +99,94 @@ std::size_t takeDigits(const std::uint8_t* token, std::size_t length, std::size_
   return i;
 }
 
+// 10^r for the r digits (1 to 8) that one word step of the common path
+// joins to its value.
+constexpr std::uint64_t kDigitGroupScale[9] = {1,      10,      100,      1000,     10000,
+                                               100000, 1000000, 10000000, 100000000};
+
+// The bytes token[i .. i+7] in the lanes of a word from the lowest up, as a
+// little-endian load; lanes beyond length hold 0, which is no digit. A token
+// of at least eight bytes gives its last eight bytes, shifted down past
+// those before i.
+inline std::uint64_t bytesFrom(const std::uint8_t* token, std::size_t length,
+                               std::size_t i) noexcept {
+  if (i + 8 <= length) return loadEightBytes(token + i);
+  if (length >= 8) return loadEightBytes(token + length - 8) >> (8 * (8 - (length - i)));
+  std::uint64_t word = 0;
+  for (std::size_t k = length; k > i; --k) word = (word << 8) | token[k - 1];
+  return word;
+}
+
+// Appends the run of decimal digits from token[i] on (i <= length) to the
+// exact integer exact, counting them in count; returns the index behind the
+// run, or kMaxNumberTokenLength + 1 when the digits of the token would
+// exceed kExactDigitCount (the common path then gives up). Little-endian
+// only: eight bytes at a time.
+inline std::size_t accumulateDigits(const std::uint8_t* token, std::size_t length, std::size_t i,
+                                    std::uint64_t& exact, std::size_t& count) noexcept {
+  constexpr std::size_t kGiveUp = kMaxNumberTokenLength + 1;
+  for (;;) {
+    const std::uint64_t word = bytesFrom(token, length, i);
+    const int run = leadingDigitBytes(word);
+    if (run == 0) return i;
+    const auto digits = static_cast<std::size_t>(run);
+    count += digits;
+    if (count > kExactDigitCount) return kGiveUp;
+    // The run's digit values moved to the top bytes, with zeros (leading
+    // zeros of the group) below them; the bytes behind the run, borrows
+    // included, are shifted out.
+    const std::uint64_t values = (word - everyByte('0')) << (8 * (8 - digits));
+    exact = exact * kDigitGroupScale[digits] + eightDigitsValue(values);
+    i += digits;
+    if (run < 8) return i;
+  }
+}
+
+// The common path of parseNumberToken, in one pass: [+|-] digits [. digits]
+// [(E|e) [+|-] digits] with at most 19 digits in the mantissa (so that they
+// form an integer below 10^19 < 2^64, accumulated exactly) and a decimal
+// exponent below 4999 in magnitude. Returns false, touching nothing, for
+// every other token, valid or not; for a token that it takes, value is what
+// numberTokenValue gives for scanNumberToken's split of it.
+bool parseCommonNumberToken(const std::uint8_t* token, std::size_t length,
+                            ExtendedReal& value) noexcept {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  const bool negative = token[0] == '-';
+  std::size_t i = (token[0] == '+' || token[0] == '-') ? 1 : 0;
+  const std::size_t mantissaStart = i;
+  std::uint64_t exact = 0;
+  std::size_t count = 0;
+  i = accumulateDigits(token, length, i, exact, count);
+  std::size_t fractionDigits = 0;
+  if (i < length && token[i] == '.') {
+    const std::size_t integerDigits = count;
+    i = accumulateDigits(token, length, i + 1, exact, count);
+    fractionDigits = count - integerDigits;
+  }
+  if (i > length || i == mantissaStart) return false;
+  int exponent = 0;
+  if (i < length) {
+    if (token[i] != 'E' && token[i] != 'e') return false;
+    ++i;
+    const bool exponentNegative = i < length && token[i] == '-';
+    if (i < length && (token[i] == '+' || token[i] == '-')) ++i;
+    if (i == length) return false;
+    for (; i < length; ++i) {
+      if (!isDecimalDigit(token[i])) return false;
+      exponent = exponent * 10 + (token[i] - '0');
+      if (exponent >= kExponentLimit) return false;
+    }
+    if (exponentNegative) exponent = -exponent;
+  }
+  // |scale| <= 4998 + 19, well inside the 16-bit range.
+  const auto scale = static_cast<std::int16_t>(exponent - static_cast<int>(fractionDigits));
+  const ExtendedReal magnitude = scaleByPowerOfTen(ExtendedReal::fromUnsigned(exact), scale);
+  const auto signBit = static_cast<std::uint16_t>(negative ? ExtendedReal::kSignMask : 0);
+  value = ExtendedReal::fromBits(static_cast<std::uint16_t>(magnitude.signExponent() ^ signBit),
+                                 magnitude.significand());
+  return true;
+}
+
 }  // namespace
 
 bool scanNumberToken(const std::uint8_t* token, std::size_t length, NumberToken& out) noexcept {
@@ -211,10 +299,15 @@ ExtendedReal numberTokenValue(const NumberToken& token) noexcept {
 }
 
 bool parseNumberToken(const std::uint8_t* token, std::size_t length, ExtendedReal& value) noexcept {
+  if (length == 0) return false;
   const ConversionMode mode;
-  NumberToken scanned;
-  if (!scanNumberToken(token, length, scanned)) return false;
-  const ExtendedReal result = numberTokenValue(scanned);
+  ExtendedReal result;
+  if (!parseCommonNumberToken(token, length, result)) {
+    // Every other form, and every token that is no number: the two stages.
+    NumberToken scanned;
+    if (!scanNumberToken(token, length, scanned)) return false;
+    result = numberTokenValue(scanned);
+  }
   // Only overflow can occur (the operands are finite and the divisors
   // non-zero); the invalid flag is tested as well for safety.
   if ((arithmeticFlags() & (ArithmeticFlags::kOverflow | ArithmeticFlags::kInvalid)) != 0) {

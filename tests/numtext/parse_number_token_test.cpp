@@ -327,5 +327,77 @@ TEST(ParseNumberToken, FailureLeavesValueAndCallerFlagsUntouched) {
   clearArithmeticFlags();
 }
 
+// The token's value as the two stages give it on their own, with the same
+// overflow rule: false when the token is no number.
+bool twoStageValue(std::string_view token, ExtendedReal& value) {
+  const ConversionMode mode;
+  NumberToken scanned;
+  if (!scanNumberToken(bytesOf(token), token.size(), scanned)) return false;
+  value = numberTokenValue(scanned);
+  return (arithmeticFlags() & (ArithmeticFlags::kOverflow | ArithmeticFlags::kInvalid)) == 0;
+}
+
+// Tokens around the limits of the one-pass path for the common form: 18 to
+// 20 digits, leading zeros, runs that end on and beside the eight-byte
+// steps, exponents up to 4999 with and without zeros in front, and the
+// forms that it leaves to the two stages or that are no number.
+std::string generatedToken(std::mt19937_64& random) {
+  auto pick = [&random](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  auto digits = [&](std::size_t n) {
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) text += static_cast<char>('0' + pick(10));
+    return text;
+  };
+  static constexpr std::string_view kSigns[] = {"", "", "+", "-", "-"};
+  static constexpr std::string_view kOddities[] = {"",  "",   "",  "",   "",  "",  "x", ".",
+                                                   "E", "e-", "+", "$1", "1", "0", ";"};
+  std::string token(kSigns[pick(5)]);
+  if (pick(5) == 0) token += std::string(pick(4), '0');
+  const std::size_t integerDigits = pick(21);
+  token += digits(integerDigits);
+  if (pick(4) != 0) token += "." + digits(pick(21 - (integerDigits > 20 ? 20 : integerDigits)));
+  switch (pick(5)) {
+    case 0:
+      break;
+    case 1:
+      token +=
+          (pick(2) == 0 ? "E" : "e") + std::string(kSigns[pick(5)]) + std::to_string(pick(5002));
+      break;
+    case 2:
+      token += "E" + std::string(kSigns[pick(5)]) + std::string(pick(6), '0') + digits(pick(4));
+      break;
+    case 3:
+      token += "e-" + std::to_string(4990 + pick(12));
+      break;
+    default:
+      token += "E$" + digits(pick(4));
+      break;
+  }
+  token += kOddities[pick(15)];
+  if (token.empty()) token = ".";
+  return token.size() <= kMaxNumberTokenLength ? token : token.substr(0, kMaxNumberTokenLength);
+}
+
+TEST(ParseNumberToken, AgreesWithTheTwoStagesOnGeneratedTokens) {
+  std::mt19937_64 random(20261222);
+  int mismatches = 0;
+  int numbers = 0;
+  for (int i = 0; i < 1'000'000; ++i) {
+    const std::string token = generatedToken(random);
+    ExtendedReal expected = ExtendedReal::fromBits(0x1234, 0x5678);
+    ExtendedReal value = expected;
+    const bool expectedOk = twoStageValue(token, expected);
+    const bool ok = parseNumberToken(bytesOf(token), token.size(), value);
+    numbers += ok ? 1 : 0;
+    if (ok != expectedOk || (ok && !value.sameBits(expected))) {
+      if (++mismatches <= 10) ADD_FAILURE() << token;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+  // Both kinds are well represented.
+  EXPECT_GT(numbers, 300'000);
+  EXPECT_LT(numbers, 900'000);
+}
+
 }  // namespace
 }  // namespace numtext
