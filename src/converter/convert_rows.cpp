@@ -22,7 +22,7 @@ bool convertValue(ConverterState& state, std::int16_t& code) noexcept {
   state.cellValue = value.toDouble();
   const bool finite = std::isfinite(state.cellValue);
   if (finite) {
-    state.lineBuffer = numtext::formatScientific(state.cellValue, kCellWidth);
+    numtext::formatScientific(state.cellValue, kCellWidth, state.lineBuffer);
     const std::int16_t point = findText(kDecimalPoint, state.lineBuffer);
     if (point > 0) state.lineBuffer.setAt(static_cast<std::size_t>(point - 1), kDecimalComma);
   }

@@ -8,8 +8,9 @@
 
 namespace textio {
 
-inline constexpr std::size_t kTextBufferSize = 128;    // the one buffer size of every file
-inline constexpr std::size_t kMaxFileNameLength = 79;  // characters of a name that reach the platform
+inline constexpr std::size_t kTextBufferSize = 128;  // the one buffer size of every file
+inline constexpr std::size_t kMaxFileNameLength =
+    79;  // characters of a name that reach the platform
 inline constexpr std::size_t kMaxLineLength = LineText::kMaxLength;
 inline constexpr std::uint8_t kEofMark = 0x1A;  // the end mark; also what a look yields at the end
 
@@ -50,7 +51,12 @@ class TextFile {
   State state_ = State::kClosed;
   bool isStandardChannel_ = false;
   Channel channel_ = -1;
-  std::uint8_t buffer_[kTextBufferSize] = {};
+  // The writer copies a short text as one block of kBufferSlack bytes; the
+  // slack behind the 128 bytes takes what such a copy puts past the end.
+  // It never holds buffered bytes: the platform only ever sees at most
+  // kTextBufferSize bytes of the buffer.
+  static constexpr std::size_t kBufferSlack = 32;
+  std::uint8_t buffer_[kTextBufferSize + kBufferSlack] = {};
   std::size_t position_ = 0;
   char name_[kMaxFileNameLength + 1] = {};
 

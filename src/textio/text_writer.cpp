@@ -25,35 +25,18 @@ void TextWriter::create(const LineText& name) noexcept {
   isDevice_ = platform_->isCharacterDevice(channel_);
 }
 
-void TextWriter::writeText(const LineText& text) noexcept {
-  if (!checkWrite()) return;
+void TextWriter::placeAcrossWriteOuts(const char* chars, std::size_t count) noexcept {
   // The same bytes as placing one at a time, copied in runs: the buffer is
   // written out the moment its 128th byte is placed.
-  const char* next = text.data();
-  std::size_t left = text.length();
-  while (left != 0) {
+  while (count != 0) {
     const std::size_t room = kTextBufferSize - position_;
-    const std::size_t count = left < room ? left : room;
-    std::memcpy(buffer_ + position_, next, count);
-    position_ += count;
-    next += count;
-    left -= count;
+    const std::size_t run = count < room ? count : room;
+    std::memcpy(buffer_ + position_, chars, run);
+    position_ += run;
+    chars += run;
+    count -= run;
     if (position_ == kTextBufferSize) writeOutBuffer();
   }
-  endOperation();
-}
-
-void TextWriter::writeChar(char c) noexcept {
-  if (!checkWrite()) return;
-  placeByte(static_cast<std::uint8_t>(c));
-  endOperation();
-}
-
-void TextWriter::endLine() noexcept {
-  if (!checkWrite()) return;
-  placeByte(0x0D);  // CR
-  placeByte(0x0A);  // LF
-  endOperation();
 }
 
 TextWriter& standardOutput() noexcept {

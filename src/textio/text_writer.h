@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "textio/io_result.h"
 #include "textio/line_text.h"
@@ -31,11 +32,42 @@ class TextWriter : public TextFile {
   void create(const LineText& name) noexcept;
 
   // Appends every character of text; nothing while a code is pending.
-  void writeText(const LineText& text) noexcept;
+  void writeText(const LineText& text) noexcept {
+    if (!checkWrite()) return;
+    const std::size_t count = text.length();
+    if (count <= kBufferSlack) {
+      // A short text (a cell of the table is 23 characters) is copied as
+      // one block of fixed size; the bytes it puts after the text are never
+      // written out, and the next bytes placed replace them. When the text
+      // reaches the 128th byte, the full buffer is written out and the
+      // bytes placed behind it move to the front of the emptied buffer.
+      std::memcpy(buffer_ + position_, text.data(), kBufferSlack);
+      position_ += count;
+      if (position_ >= kTextBufferSize) {
+        const std::size_t behind = position_ - kTextBufferSize;
+        position_ = kTextBufferSize;
+        writeOutBuffer();
+        std::memcpy(buffer_, buffer_ + kTextBufferSize, kBufferSlack);
+        position_ = behind;
+      }
+    } else {
+      placeAcrossWriteOuts(text.data(), count);
+    }
+    endOperation();
+  }
   // Appends one character; nothing while a code is pending.
-  void writeChar(char c) noexcept;
+  void writeChar(char c) noexcept {
+    if (!checkWrite()) return;
+    placeByte(static_cast<std::uint8_t>(c));
+    endOperation();
+  }
   // Appends CR LF; nothing while a code is pending.
-  void endLine() noexcept;
+  void endLine() noexcept {
+    if (!checkWrite()) return;
+    placeByte(0x0D);  // CR
+    placeByte(0x0A);  // LF
+    endOperation();
+  }
 
   // The guard of every output operation: false if a code is pending; stores
   // 105 and returns false if the writer is not open; true otherwise.
@@ -57,6 +89,15 @@ class TextWriter : public TextFile {
   bool isDevice() const noexcept { return isDevice_; }
 
  private:
+  // The block copy of writeText reads kBufferSlack characters of a text's
+  // storage and writes them at position_ <= 127, inside the buffer and its
+  // slack.
+  static_assert(kBufferSlack <= LineText::kMaxLength);
+
+  // Places count bytes from chars, writing the buffer out each time its
+  // 128th byte is placed; a failed write-out leaves its code stored and the
+  // remaining bytes are still placed.
+  void placeAcrossWriteOuts(const char* chars, std::size_t count) noexcept;
   void placeByte(std::uint8_t byte) noexcept {
     buffer_[position_++] = byte;
     if (position_ == kTextBufferSize) writeOutBuffer();

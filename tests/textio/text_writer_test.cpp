@@ -94,6 +94,27 @@ TEST_F(TextWriterTest, WriteOutHappensInsideTheOperationThatPlacesThe128thByte) 
   EXPECT_EQ(file(), letters(127) + "\r\n");
 }
 
+// Short texts are placed as one block; from every position in the buffer,
+// the write-outs and bytes must be those of placing one byte at a time.
+TEST_F(TextWriterTest, ShortTextFromEveryBufferPositionGivesTheSameWriteOuts) {
+  for (const std::size_t length : Sizes{1, 2, 23, 31, 32, 33}) {
+    for (std::size_t start = 0; start < 128; ++start) {
+      SCOPED_TRACE(testing::Message() << "length " << length << " from " << start);
+      ScriptedPlatform scripted;
+      TextWriter w(scripted);
+      w.create(LineText("out"));
+      for (std::size_t i = 0; i < start; ++i) w.writeChar(letters(1, i)[0]);
+      w.writeText(LineText(letters(length, start)));
+      const std::size_t placed = start + length;
+      EXPECT_EQ(scripted.writeSizes(), placed >= 128 ? Sizes{128} : Sizes{});
+      w.writeChar(';');
+      w.close();
+      EXPECT_EQ(scripted.fileBytes("out"), letters(placed) + ";");
+      EXPECT_EQ(ioResult(), 0);
+    }
+  }
+}
+
 TEST_F(TextWriterTest, CreateEmptiesAnExistingFileEvenWithoutOutput) {
   platform.setFile("out", "old contents");
   createFile();

@@ -1,0 +1,133 @@
+// The row conversion without system calls: convertRows over a data section
+// held in memory, written to a platform that takes every byte and keeps
+// none; and the writer alone, placing cells as convertRows does. One item is
+// one value (one cell), so the time per item is ns per value.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "converter/convert_rows.h"
+#include "converter/converter_state.h"
+#include "textio/io_result.h"
+#include "textio/line_text.h"
+#include "textio/platform.h"
+#include "textio/text_writer.h"
+
+namespace {
+
+constexpr std::size_t kValueCount = 60000;
+constexpr std::int16_t kColumnCount = 6;
+
+// The data section of bench/make_listing: lines of six values, mostly 7
+// significant digits with exponents -30..30, one in eight with 17 digits.
+std::string makeData() {
+  std::uint64_t state = 0x243F6A8885A308D3u;
+  auto below = [&state](unsigned n) {
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15u);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+    return static_cast<unsigned>((z ^ (z >> 31)) % n);
+  };
+  std::string data;
+  for (std::size_t i = 0; i < kValueCount; ++i) {
+    if (below(2) == 0) data += '-';
+    const unsigned digits = below(8) == 0 ? 17 : 7;
+    data += static_cast<char>('1' + below(9));
+    data += '.';
+    for (unsigned d = 1; d < digits; ++d) data += static_cast<char>('0' + below(10));
+    const int exponent = static_cast<int>(below(61)) - 30;
+    data += below(2) == 0 ? 'E' : 'e';
+    data += exponent < 0 ? '-' : '+';
+    const int magnitude = exponent < 0 ? -exponent : exponent;
+    data += static_cast<char>('0' + magnitude / 10);
+    data += static_cast<char>('0' + magnitude % 10);
+    data += i % 6 == 5 ? "\r\n" : " ";
+  }
+  return data;
+}
+
+// Reads the one listing from memory in 128-byte pieces; writes go nowhere.
+class MemoryPlatform final : public textio::Platform {
+ public:
+  explicit MemoryPlatform(const std::string& data) : data_(data) {}
+
+  int openForReading(const char*, textio::Channel& channel) noexcept override {
+    offset_ = 0;
+    channel = 3;
+    return 0;
+  }
+  int createForWriting(const char*, textio::Channel& channel) noexcept override {
+    channel = 4;
+    return 0;
+  }
+  int read(textio::Channel, std::uint8_t* buffer, std::size_t capacity,
+           std::size_t& delivered) noexcept override {
+    delivered = std::min(capacity, data_.size() - offset_);
+    std::memcpy(buffer, data_.data() + offset_, delivered);
+    offset_ += delivered;
+    return 0;
+  }
+  int write(textio::Channel, const std::uint8_t* bytes, std::size_t count,
+            std::size_t& taken) noexcept override {
+    benchmark::DoNotOptimize(bytes);
+    taken = count;
+    return 0;
+  }
+  int release(textio::Channel) noexcept override { return 0; }
+  bool isCharacterDevice(textio::Channel) noexcept override { return false; }
+  bool isSameFile(textio::Channel, const char*) noexcept override { return false; }
+  textio::Channel standardInput() noexcept override { return 0; }
+  textio::Channel standardOutput() noexcept override { return 1; }
+  textio::ArgumentText argumentText() noexcept override { return {}; }
+  void setBreakHandler(void (*)()) noexcept override {}
+  [[noreturn]] void exitNow(int) noexcept override { std::abort(); }
+
+ private:
+  const std::string& data_;
+  std::size_t offset_ = 0;
+};
+
+void convertRowsInMemory(benchmark::State& state) {
+  const std::string data = makeData();
+  MemoryPlatform platform(data);
+  converter::ConverterState run(platform);
+  run.columnCount = kColumnCount;
+  for (auto _ : state) {
+    run.input.open(textio::LineText("listing.O"));
+    run.output.create(textio::LineText("listing.CSV"));
+    benchmark::DoNotOptimize(converter::convertRows(run));
+    run.output.close();
+    textio::ioResult();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kValueCount));
+}
+
+void writeCells(benchmark::State& state) {
+  const std::string data;
+  MemoryPlatform platform(data);
+  textio::TextWriter writer(platform);
+  writer.create(textio::LineText("listing.CSV"));
+  const textio::LineText cell(" 1,23456789000000E+0005");
+  std::int16_t column = 1;
+  for (auto _ : state) {
+    writer.writeText(cell);
+    writer.writeChar(';');
+    if (column == kColumnCount) {
+      writer.endLine();
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+}  // namespace
+
+BENCHMARK(convertRowsInMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(writeCells);
