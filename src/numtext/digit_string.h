@@ -5,6 +5,7 @@
 // Pure integer and character code; no state.
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -29,28 +30,59 @@ inline void writeDigitPair(std::uint32_t pair, char* out) noexcept {
   std::memcpy(out, kDigitPairs.data() + 2 * pair, 2);
 }
 
-// Writes x (< 10^9) as exactly nine digits with leading zeros at out[0..8].
-// Only divisions by constants: one digit, then four pairs.
-inline void writeNineDigits(std::uint32_t x, char* out) noexcept {
-  constexpr std::uint32_t kTenToEight = 100000000;  // 10^8: the weight of the first digit
-  constexpr std::uint32_t kTenToFour = 10000;       // 10^4: splits the last eight digits
-  out[0] = static_cast<char>('0' + x / kTenToEight);
-  const std::uint32_t rest = x % kTenToEight;
-  const std::uint32_t upper = rest / kTenToFour;
-  const std::uint32_t lower = rest % kTenToFour;
-  writeDigitPair(upper / 100, out + 1);
-  writeDigitPair(upper % 100, out + 3);
-  writeDigitPair(lower / 100, out + 5);
-  writeDigitPair(lower % 100, out + 7);
+// The eight digits of x < 10^8, with leading zeros, as the bytes of a
+// 64-bit word: the first digit in the lowest byte. Splits x in parallel
+// lanes, without a loop: into two four-digit halves (32-bit lanes), each
+// into two pairs (16-bit lanes), each pair into two digits (8-bit lanes).
+// In every lane the quotient goes to the lower half and the remainder to
+// the upper half, so the more significant digits end up in the lower bytes.
+constexpr std::uint64_t eightDigitWord(std::uint32_t x) noexcept {
+  constexpr std::uint32_t kTenToFour = 10000;  // splits the eight digits in halves
+  // q / 100 = (q * 10486) >> 20 for 0 <= q < 10^4: 10486 = ceil(2^20 / 100)
+  // exceeds 2^20 / 100 by 0.24, so q * 10486 / 2^20 exceeds q / 100 by less
+  // than 10^4 * 0.24 / 2^20 < 1/100, too little to reach the next integer.
+  // Each product is below 2^28, so it stays inside its 32-bit lane.
+  constexpr std::uint64_t kDivideBy100Factor = 10486;
+  constexpr int kDivideBy100Shift = 20;
+  constexpr std::uint64_t kLow7In32 = 0x0000007F0000007Fu;  // quotients < 100
+  // p / 10 = (p * 103) >> 10 for 0 <= p < 100: 103 = ceil(2^10 / 10)
+  // exceeds 2^10 / 10 by 0.6, so the excess is below 100 * 0.6 / 2^10 < 1/10.
+  // Each product is below 2^14, inside its 16-bit lane.
+  constexpr std::uint64_t kDivideBy10Factor = 103;
+  constexpr int kDivideBy10Shift = 10;
+  constexpr std::uint64_t kLow4In16 = 0x000F000F000F000Fu;    // quotients < 10
+  constexpr std::uint64_t kAsciiZeros = 0x3030303030303030u;  // '0' in every byte
+
+  const std::uint64_t halves = (x / kTenToFour) | (std::uint64_t{x % kTenToFour} << 32);
+  const std::uint64_t hundreds = ((halves * kDivideBy100Factor) >> kDivideBy100Shift) & kLow7In32;
+  const std::uint64_t pairs = hundreds | ((halves - hundreds * 100) << 16);
+  const std::uint64_t tens = ((pairs * kDivideBy10Factor) >> kDivideBy10Shift) & kLow4In16;
+  const std::uint64_t digits = tens | ((pairs - tens * 10) << 8);
+  return digits | kAsciiZeros;
+}
+
+// Writes x (< 10^8) as exactly eight digits with leading zeros at
+// out[0..7]: the word as one store where the lowest byte comes first in
+// memory, byte by byte from the lowest otherwise.
+inline void writeEightDigits(std::uint32_t x, char* out) noexcept {
+  const std::uint64_t word = eightDigitWord(x);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, &word, sizeof word);
+  } else {
+    for (int i = 0; i < 8; ++i) out[i] = static_cast<char>((word >> (8 * i)) & 0xFF);
+  }
 }
 
 // Writes v as exactly 18 digits with leading zeros at out[0..17]. Domain:
-// v < 10^18 (for larger v the digits are unspecified). Splits v into two
-// nine-digit halves by one constant division.
+// v < 10^18 (for larger v the digits are unspecified). Splits v by constant
+// divisions into a leading pair and two eight-digit groups.
 inline void writeEighteenDigits(std::uint64_t v, char* out) noexcept {
-  constexpr std::uint64_t kTenToNine = 1000000000;  // 10^9: one half's range
-  writeNineDigits(static_cast<std::uint32_t>(v / kTenToNine), out);
-  writeNineDigits(static_cast<std::uint32_t>(v % kTenToNine), out + 9);
+  constexpr std::uint64_t kTenToEight = 100000000;  // 10^8: one group's range
+  constexpr std::uint64_t kTenToSixteen = kTenToEight * kTenToEight;
+  const std::uint64_t rest = v % kTenToSixteen;
+  writeDigitPair(static_cast<std::uint32_t>(v / kTenToSixteen % 100), out);
+  writeEightDigits(static_cast<std::uint32_t>(rest / kTenToEight), out + 2);
+  writeEightDigits(static_cast<std::uint32_t>(rest % kTenToEight), out + 10);
 }
 
 // kHalfUnit[count] is half a unit of the count-th of 18 digits:
