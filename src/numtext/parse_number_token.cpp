@@ -107,9 +107,10 @@ constexpr std::uint64_t kDigitGroupScale[9] = {1,      10,      100,      1000, 
 // The bytes token[i .. i+7] in the lanes of a word from the lowest up, as a
 // little-endian load; lanes beyond length hold 0, which is no digit. A token
 // of at least eight bytes gives its last eight bytes, shifted down past
-// those before i.
+// those before i. i <= length.
 inline std::uint64_t bytesFrom(const std::uint8_t* token, std::size_t length,
                                std::size_t i) noexcept {
+  if (i >= length) return 0;  // nothing left (and no shift by a whole word)
   if (i + 8 <= length) return loadEightBytes(token + i);
   if (length >= 8) return loadEightBytes(token + length - 8) >> (8 * (8 - (length - i)));
   std::uint64_t word = 0;

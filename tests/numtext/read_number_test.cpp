@@ -151,7 +151,8 @@ TEST_F(ReadNumberTest, EveryDeliverySizeGivesTheTokensOfTheByteRules) {
   // separators, a 70-byte token whose tail is dropped, a token that is no
   // number, and a last token ended by the end mark with text behind it.
   std::string text = "\r\n 1 -2.5\t\t12345678 1234567.8e1\f123456789\n\n.25E-3  ";
-  text += std::string("\0\x01 -1.234567890123456E+0300 x1 7e", 46);
+  constexpr char kControlBytes[] = "\0\x01 -1.234567890123456E+0300 x1 7e";
+  text += std::string(kControlBytes, sizeof kControlBytes - 1);
   text += " " + std::string(70, '3') + "\r\n" + "1234567.E-12345678\r\n";
   for (std::size_t i = 0; i < 12; ++i) {
     text += std::to_string(i * 7919) + ".0" + std::string(1 + i % 4, ' ');
