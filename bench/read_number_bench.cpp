@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "memory_platform.h"
 #include "numtext/extended_real.h"
 #include "numtext/parse_number_token.h"
 #include "numtext/read_number.h"
@@ -22,43 +23,7 @@
 
 namespace {
 
-// A platform with one readable file whose bytes live in memory.
-class MemoryPlatform final : public textio::Platform {
- public:
-  explicit MemoryPlatform(const std::string& bytes) : bytes_(bytes) {}
-
-  int openForReading(const char*, textio::Channel& channel) noexcept override {
-    offset_ = 0;
-    channel = 3;
-    return 0;
-  }
-  int createForWriting(const char*, textio::Channel&) noexcept override { return 1; }
-  int read(textio::Channel, std::uint8_t* buffer, std::size_t capacity,
-           std::size_t& delivered) noexcept override {
-    const std::size_t left = bytes_.size() - offset_;
-    delivered = left < capacity ? left : capacity;
-    std::memcpy(buffer, bytes_.data() + offset_, delivered);
-    offset_ += delivered;
-    return 0;
-  }
-  int write(textio::Channel, const std::uint8_t*, std::size_t,
-            std::size_t& taken) noexcept override {
-    taken = 0;
-    return 1;
-  }
-  int release(textio::Channel) noexcept override { return 0; }
-  bool isCharacterDevice(textio::Channel) noexcept override { return false; }
-  bool isSameFile(textio::Channel, const char*) noexcept override { return false; }
-  textio::Channel standardInput() noexcept override { return 0; }
-  textio::Channel standardOutput() noexcept override { return 1; }
-  textio::ArgumentText argumentText() noexcept override { return {}; }
-  void setBreakHandler(void (*)()) noexcept override {}
-  [[noreturn]] void exitNow(int status) noexcept override { std::_Exit(status); }
-
- private:
-  const std::string& bytes_;
-  std::size_t offset_ = 0;
-};
+using bench::MemoryPlatform;
 
 enum class TokenShape : int {
   kMixed = 0,      // 7 to 17 significant digits, with and without exponents, some negative

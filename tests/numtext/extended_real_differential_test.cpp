@@ -12,12 +12,10 @@
 #include <random>
 
 #include "numtext/extended_real.h"
+#include "x87_bridge.h"
 
 namespace numtext {
 namespace {
-
-constexpr bool kLongDoubleIsExtended =
-    std::numeric_limits<long double>::digits == 64 && sizeof(long double) >= 10;
 
 constexpr int kBias = ExtendedReal::kExponentBias;
 constexpr int kMaxFinite = 0x7FFE;
@@ -29,27 +27,6 @@ long long operationCount() {
   const char* text = std::getenv("CONVERTER_DIFFERENTIAL_OPERATIONS");
   if (text != nullptr && *text != '\0') return std::atoll(text);
   return 10'000'000;
-}
-
-long double toLongDouble(ExtendedReal x) {
-  unsigned char bytes[sizeof(long double)] = {};
-  const std::uint64_t significand = x.significand();
-  const std::uint16_t signExponent = x.signExponent();
-  std::memcpy(bytes, &significand, 8);
-  std::memcpy(bytes + 8, &signExponent, 2);
-  long double value;
-  std::memcpy(&value, bytes, sizeof value);
-  return value;
-}
-
-ExtendedReal fromLongDouble(long double value) {
-  unsigned char bytes[sizeof(long double)];
-  std::memcpy(bytes, &value, sizeof value);
-  std::uint64_t significand;
-  std::uint16_t signExponent;
-  std::memcpy(&significand, bytes, 8);
-  std::memcpy(&signExponent, bytes + 8, 2);
-  return ExtendedReal::fromBits(signExponent, significand);
 }
 
 std::uint8_t hardwareFlags() {

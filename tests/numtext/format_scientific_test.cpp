@@ -14,6 +14,7 @@
 #include "numtext/conversion_mode.h"
 #include "numtext/extended_real.h"
 #include "numtext/scale_by_power_of_ten.h"
+#include "x87_bridge.h"
 
 namespace numtext {
 namespace {
@@ -296,17 +297,6 @@ TEST(FormatScientific, EveryFiniteDoubleHasOnePointAtPositionThree) {
 // Where long double is the x87 80-bit format, the arithmetic stage done in it
 // with the same steps must give the same E and v.
 
-long double longDoubleFromBits(const ExtendedReal& x) {
-  unsigned char bytes[sizeof(long double)] = {};
-  const std::uint64_t significand = x.significand();
-  const std::uint16_t signExponent = x.signExponent();
-  std::memcpy(bytes, &significand, sizeof significand);
-  std::memcpy(bytes + 8, &signExponent, sizeof signExponent);
-  long double result = 0;
-  std::memcpy(&result, bytes, sizeof result);
-  return result;
-}
-
 int exponentFieldOf(long double x) {
   unsigned char bytes[sizeof(long double)] = {};
   std::memcpy(bytes, &x, sizeof x);
@@ -334,7 +324,7 @@ ScaledDecimal referenceScale(double value) {
   long double p = static_cast<long double>(kSmallPowersOfTen[static_cast<std::size_t>(m % 8)]);
   m /= 8;
   for (std::size_t k = 0; m != 0; ++k, m /= 2) {
-    if ((m & 1) != 0) p *= longDoubleFromBits(kLargePowersOfTen[k]);
+    if ((m & 1) != 0) p *= toLongDouble(kLargePowersOfTen[k]);
   }
   long double v = n > 0 ? x * p : (n < 0 ? x / p : x);
   v = roundedToInteger(v);

@@ -13,6 +13,7 @@
 #include "numtext/extended_real.h"
 #include "numtext/number_token.h"
 #include "numtext/parse_number_token.h"
+#include "x87_bridge.h"
 
 namespace numtext {
 namespace {
@@ -134,8 +135,6 @@ ExtendedReal slowAccumulation(std::string_view digits) {
 }
 
 // The same steps on the x87 unit, where long double is its 80-bit format.
-constexpr bool kLongDoubleIsExtended = std::numeric_limits<long double>::digits == 64 &&
-                                       std::numeric_limits<long double>::max_exponent == 16384;
 
 ExtendedReal x87Accumulation(std::string_view digits) {
   volatile long double accumulator = 0.0L;

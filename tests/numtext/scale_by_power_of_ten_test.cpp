@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "numtext/extended_real.h"
+#include "x87_bridge.h"
 
 namespace numtext {
 namespace {
@@ -212,30 +213,6 @@ TEST(ScaleByPowerOfTen, OverflowsAndUnderflowsWithTheirFlags) {
 
 // Where long double is the double-extended format, the same sequence of
 // hardware operations gives the same bits and flags for every n.
-constexpr bool kLongDoubleIsExtended =
-    std::numeric_limits<long double>::digits == 64 && sizeof(long double) >= 10;
-
-long double toLongDouble(ExtendedReal x) {
-  unsigned char bytes[sizeof(long double)] = {};
-  const std::uint64_t significand = x.significand();
-  const std::uint16_t signExponent = x.signExponent();
-  std::memcpy(bytes, &significand, 8);
-  std::memcpy(bytes + 8, &signExponent, 2);
-  long double value;
-  std::memcpy(&value, bytes, sizeof value);
-  return value;
-}
-
-ExtendedReal fromLongDouble(long double value) {
-  unsigned char bytes[sizeof(long double)];
-  std::memcpy(bytes, &value, sizeof value);
-  std::uint64_t significand;
-  std::uint16_t signExponent;
-  std::memcpy(&significand, bytes, 8);
-  std::memcpy(&signExponent, bytes + 8, 2);
-  return ExtendedReal::fromBits(signExponent, significand);
-}
-
 long double hardwareScale(long double x, int n) {
   volatile long double value = x;
   if (n > 4096) {

@@ -1,0 +1,60 @@
+#pragma once
+
+// The platform of the benchmarks that run the text layer without the file
+// system.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "textio/platform.h"
+
+namespace bench {
+
+// Reads the one listing from memory in 128-byte pieces; writes go nowhere.
+class MemoryPlatform final : public textio::Platform {
+ public:
+  explicit MemoryPlatform(const std::string& data) : data_(data) {}
+
+  int openForReading(const char*, textio::Channel& channel) noexcept override {
+    offset_ = 0;
+    channel = 3;
+    return 0;
+  }
+  int createForWriting(const char*, textio::Channel& channel) noexcept override {
+    channel = 4;
+    return 0;
+  }
+  int read(textio::Channel, std::uint8_t* buffer, std::size_t capacity,
+           std::size_t& delivered) noexcept override {
+    delivered = std::min(capacity, data_.size() - offset_);
+    std::memcpy(buffer, data_.data() + offset_, delivered);
+    offset_ += delivered;
+    return 0;
+  }
+  int write(textio::Channel, const std::uint8_t* bytes, std::size_t count,
+            std::size_t& taken) noexcept override {
+    benchmark::DoNotOptimize(bytes);
+    taken = count;
+    return 0;
+  }
+  int release(textio::Channel) noexcept override { return 0; }
+  bool isCharacterDevice(textio::Channel) noexcept override { return false; }
+  bool isSameFile(textio::Channel, const char*) noexcept override { return false; }
+  textio::Channel standardInput() noexcept override { return 0; }
+  textio::Channel standardOutput() noexcept override { return 1; }
+  textio::ArgumentText argumentText() noexcept override { return {}; }
+  void setBreakHandler(void (*)()) noexcept override {}
+  [[noreturn]] void exitNow(int) noexcept override { std::abort(); }
+
+ private:
+  const std::string& data_;
+  std::size_t offset_ = 0;
+};
+
+}  // namespace bench
