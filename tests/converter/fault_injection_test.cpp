@@ -27,7 +27,7 @@ std::string fixtureListing() {
   std::string listing =
       "sweep 7\r\nX ... columns\r\nf\r\na\r\nb\r\nc\r\nd\r\ne\r\ng\r\n\r\nnotes\r\n"
       "  X  f  a  b\r\n  Hz V  V\r\n";
-  for (int i = 0; i < 60; ++i) {
+  for (int i = 0; i < 203; ++i) {
     listing += std::to_string(i) + ".25e-3 ";
     if (i % 7 == 6) listing += "\r\n";
   }
@@ -82,7 +82,7 @@ class FaultInjection : public testing::Test {
     clean_ = run(Fault::kNone, PlatformCall::kRead, 0);
     ASSERT_EQ(clean_.status, converter::kExitDone);
     ASSERT_EQ(clean_.console, "sweep.CSV\r\n");
-    ASSERT_EQ(clean_.table.size(), 7u * (8 * 24 + 2) + 4 * 24);
+    ASSERT_EQ(clean_.table.size(), 25u * (8 * 24 + 2) + 3 * 24);
     ASSERT_GT(clean_.calls[static_cast<std::size_t>(PlatformCall::kRead)], 3);
     ASSERT_GT(clean_.calls[static_cast<std::size_t>(PlatformCall::kWrite)], 5);
   }
