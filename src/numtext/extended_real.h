@@ -234,10 +234,18 @@ inline ExtendedReal operator*(const ExtendedReal& a, const ExtendedReal& b) noex
   return detail::multiplyGeneral(a, b);
 }
 
-inline ExtendedReal operator/(const ExtendedReal& a, const ExtendedReal& b) noexcept {
+namespace detail {
+
+// The common case of a / b (both normal, the quotient normal with room for
+// the rounding carry), or divideGeneral otherwise. divideSignificands(high,
+// low, &remainder) must return floor((high * 2^64 + low) / b.significand())
+// and its remainder for every high < b.significand().
+template <typename DivideSignificands>
+inline ExtendedReal divideWith(const ExtendedReal& a, const ExtendedReal& b,
+                               DivideSignificands divideSignificands) noexcept {
   const int fieldA = a.exponentField();
   const int fieldB = b.exponentField();
-  if (detail::isNormalField(fieldA) && detail::isNormalField(fieldB)) [[likely]] {
+  if (isNormalField(fieldA) && isNormalField(fieldB)) [[likely]] {
     const std::uint64_t dividendSignificand = a.significand();
     const std::uint64_t divisor = b.significand();
     int field = fieldA - fieldB + ExtendedReal::kExponentBias;
@@ -251,9 +259,9 @@ inline ExtendedReal operator/(const ExtendedReal& a, const ExtendedReal& b) noex
     } else {
       --field;
     }
-    if (detail::leavesRoomForCarry(field)) [[likely]] {
+    if (leavesRoomForCarry(field)) [[likely]] {
       std::uint64_t remainder;
-      const std::uint64_t quotient = detail::divide128By64(high, low, divisor, &remainder);
+      const std::uint64_t quotient = divideSignificands(high, low, &remainder);
       // The remainder against half the divisor gives the half and sticky bits.
       std::uint64_t roundWord = 0;
       if (remainder != 0) {
@@ -263,10 +271,35 @@ inline ExtendedReal operator/(const ExtendedReal& a, const ExtendedReal& b) noex
       }
       const auto sign = static_cast<std::uint16_t>((a.signExponent() ^ b.signExponent()) &
                                                    ExtendedReal::kSignMask);
-      return detail::roundNormal(sign, field, quotient, roundWord);
+      return roundNormal(sign, field, quotient, roundWord);
     }
   }
-  return detail::divideGeneral(a, b);
+  return divideGeneral(a, b);
+}
+
+}  // namespace detail
+
+inline ExtendedReal operator/(const ExtendedReal& a, const ExtendedReal& b) noexcept {
+  const std::uint64_t divisor = b.significand();
+  return detail::divideWith(
+      a, b, [divisor](std::uint64_t high, std::uint64_t low, std::uint64_t* remainder) noexcept {
+        return detail::divide128By64(high, low, divisor, remainder);
+      });
+}
+
+// a / b, the same bits and flags, for a b whose significand has bit 63 set
+// (every normal value, infinities and NaNs) and reciprocal =
+// detail::reciprocalOfNormalised(b.significand()): the common case divides
+// the significands by two multiplications instead of a division.
+inline ExtendedReal divideWithReciprocal(const ExtendedReal& a, const ExtendedReal& b,
+                                         std::uint64_t reciprocal) noexcept {
+  const std::uint64_t divisor = b.significand();
+  return detail::divideWith(a, b,
+                            [divisor, reciprocal](std::uint64_t high, std::uint64_t low,
+                                                  std::uint64_t* remainder) noexcept {
+                              return detail::divide128By64WithReciprocal(high, low, divisor,
+                                                                         reciprocal, remainder);
+                            });
 }
 
 inline double ExtendedReal::toDouble() const noexcept {

@@ -15,7 +15,7 @@ constexpr std::uint8_t kRounded = ArithmeticFlags::kInexact;
 // step-by-step construction of scaleByPowerOfTen gives for |n| = m, and the
 // flags that construction raises (kInexact where one of its products
 // rounds). Generated with those very steps; a test rebuilds every entry.
-const std::array<TabulatedPowerOfTen, kTabulatedPowerLimit + 1> kTabulatedPowersOfTen = {{
+constexpr std::array<TabulatedPowerOfTen, kTabulatedPowerLimit + 1> kTabulatedPowersOfTen = {{
     {0x8000000000000000u, 0x3FFF, kExact},    // 10^0
     {0xA000000000000000u, 0x4002, kExact},    // 10^1
     {0xC800000000000000u, 0x4005, kExact},    // 10^2
@@ -369,6 +369,16 @@ const std::array<TabulatedPowerOfTen, kTabulatedPowerLimit + 1> kTabulatedPowers
     {0xCC573C2A0ECCDAA8u, 0x4489, kRounded},  // 10^350
 }};
 
+// Entry m: the reciprocal of the significand of kTabulatedPowersOfTen[m],
+// computed at compile time from that table.
+constexpr std::array<std::uint64_t, kTabulatedPowerLimit + 1> kTabulatedReciprocals = [] {
+  std::array<std::uint64_t, kTabulatedPowerLimit + 1> reciprocals{};
+  for (std::size_t m = 0; m < reciprocals.size(); ++m) {
+    reciprocals[m] = detail::reciprocalOfNormalised(kTabulatedPowersOfTen[m].significand);
+  }
+  return reciprocals;
+}();
+
 namespace {
 
 // 10^magnitude for magnitude <= 4096, built from kSmallPowersOfTen[magnitude
@@ -402,6 +412,7 @@ ExtendedReal detail::scaleByPowerOfTenGeneral(ExtendedReal x, std::int16_t n) no
     const TabulatedPowerOfTen& entry = kTabulatedPowersOfTen[magnitude];
     power = ExtendedReal::fromBits(entry.signExponent, entry.significand);
     raiseArithmeticFlags(entry.flags);
+    if (scale < 0) return divideWithReciprocal(x, power, kTabulatedReciprocals[magnitude]);
   } else {
     power = stepwisePowerOfTen(magnitude);
   }

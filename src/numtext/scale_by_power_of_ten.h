@@ -42,6 +42,10 @@ struct TabulatedPowerOfTen {
 // to -338 for 4.94065645841247E-0324); beyond it the power is built.
 inline constexpr int kTabulatedPowerLimit = 350;
 extern const std::array<TabulatedPowerOfTen, kTabulatedPowerLimit + 1> kTabulatedPowersOfTen;
+// kTabulatedReciprocals[m] = detail::reciprocalOfNormalised of the
+// significand of kTabulatedPowersOfTen[m]: dividing by a tabulated power
+// needs no division of significands.
+extern const std::array<std::uint64_t, kTabulatedPowerLimit + 1> kTabulatedReciprocals;
 
 // x * 10^n for -8192 <= n <= 8192, in this fixed order of roundings:
 //   |n| > 4096: x is first multiplied (n > 0) or divided (n < 0) by
@@ -53,7 +57,8 @@ extern const std::array<TabulatedPowerOfTen, kTabulatedPowerLimit + 1> kTabulate
 //   the result is x * p (n > 0) or x / p (n < 0), one rounding.
 // |n| <= 27 makes p exact, so the result is then correctly rounded.
 // For |n| <= kTabulatedPowerLimit, p and the flags its construction raises
-// come from kTabulatedPowersOfTen: the same bits, with no arithmetic.
+// come from kTabulatedPowersOfTen: the same bits, with no arithmetic, and a
+// division by p takes its reciprocal from kTabulatedReciprocals.
 // Overflow gives infinity, underflow a subnormal or zero, with their flags.
 inline ExtendedReal scaleByPowerOfTen(ExtendedReal x, std::int16_t n) noexcept;
 
@@ -72,7 +77,8 @@ inline ExtendedReal scaleByPowerOfTen(ExtendedReal x, std::int16_t n) noexcept {
   const TabulatedPowerOfTen& entry = kTabulatedPowersOfTen[static_cast<std::size_t>(magnitude)];
   raiseArithmeticFlags(entry.flags);
   const ExtendedReal power = ExtendedReal::fromBits(entry.signExponent, entry.significand);
-  return n > 0 ? x * power : x / power;
+  if (n > 0) return x * power;
+  return divideWithReciprocal(x, power, kTabulatedReciprocals[static_cast<std::size_t>(magnitude)]);
 }
 
 }  // namespace numtext

@@ -68,6 +68,17 @@ constexpr std::uint64_t divide128By64Portable(std::uint64_t high, std::uint64_t 
   return (q1 << 32) | q0;
 }
 
+// The reciprocal of a normalised divisor (bit 63 set) for
+// divide128By64WithReciprocal: floor((2^128 - 1) / divisor) - 2^64, which
+// lies in [0, 2^64) because 2^63 <= divisor < 2^64. Computed as one long
+// division: 2^128 - 1 - 2^64 * divisor = (2^64 - 1 - divisor) * 2^64 +
+// (2^64 - 1), and 2^64 - 1 - divisor = ~divisor < divisor. Outside the
+// domain (bit 63 clear) the result is unspecified.
+constexpr std::uint64_t reciprocalOfNormalised(std::uint64_t divisor) noexcept {
+  std::uint64_t remainder = 0;
+  return divide128By64Portable(~divisor, ~std::uint64_t{0}, divisor, &remainder);
+}
+
 #if defined(__SIZEOF_INT128__)
 __extension__ typedef unsigned __int128 NativeUInt128;
 
@@ -94,5 +105,32 @@ inline std::uint64_t divide128By64(std::uint64_t high, std::uint64_t low, std::u
   return divide128By64Portable(high, low, divisor, remainder);
 }
 #endif
+
+// floor((high * 2^64 + low) / divisor) and the remainder, for a divisor with
+// bit 63 set, high < divisor and reciprocal = reciprocalOfNormalised(divisor):
+// the same results as divide128By64, with two multiplications and no
+// division instruction or runtime call. The quotient estimate is
+// (2^64 + reciprocal) * high / 2^64 + low / 2^64 + 1, truncated; it is at
+// most one too large or, rarely, one too small, and the remainder, computed
+// exactly modulo 2^64 and compared against the estimate's fraction, fixes
+// it. Outside the domain the result is unspecified.
+inline std::uint64_t divide128By64WithReciprocal(std::uint64_t high, std::uint64_t low,
+                                                 std::uint64_t divisor, std::uint64_t reciprocal,
+                                                 std::uint64_t* remainder) noexcept {
+  const UInt128 product = multiply64(reciprocal, high);
+  const std::uint64_t fraction = product.low + low;
+  std::uint64_t quotient = product.high + high + 1 + (fraction < low ? 1 : 0);
+  std::uint64_t rest = low - quotient * divisor;  // exact modulo 2^64
+  if (rest > fraction) {                          // the estimate was one too large
+    --quotient;
+    rest += divisor;
+  }
+  if (rest >= divisor) [[unlikely]] {  // one too small
+    ++quotient;
+    rest -= divisor;
+  }
+  *remainder = rest;
+  return quotient;
+}
 
 }  // namespace numtext::detail

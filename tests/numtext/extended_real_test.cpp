@@ -290,5 +290,71 @@ TEST(UInt128Helpers, PortablePathsMatchTheFastPaths) {
   }
 }
 
+// The reciprocal division agrees with the long division for normalised
+// divisors, at the edges of its domain (high = divisor - 1, all-ones and
+// all-zero low words, divisors 2^63 and 2^64 - 1) and at random; the
+// reciprocal itself meets its definition
+// (2^64 + r) * d <= 2^128 - 1 < (2^64 + r + 1) * d.
+TEST(UInt128Helpers, ReciprocalDivisionMatchesTheLongDivision) {
+  std::mt19937_64 random(23);
+  for (int i = 0; i < 300000; ++i) {
+    const std::uint64_t divisor = i == 0   ? 0x8000000000000000u
+                                  : i == 1 ? 0xFFFFFFFFFFFFFFFFu
+                                           : random() | 0x8000000000000000u;
+    const std::uint64_t reciprocal = detail::reciprocalOfNormalised(divisor);
+    // (2^64 + r) * d = 2^64 * d + r * d.
+    const detail::UInt128 below = detail::multiply64Portable(reciprocal, divisor);
+    const std::uint64_t belowHigh = below.high + divisor;  // below 2^128: no carry out
+    ASSERT_GE(belowHigh, below.high) << divisor;
+    // (2^64 + r + 1) * d must exceed 2^128 - 1: adding d carries out of the
+    // 128 bits.
+    const bool lowCarries = below.low + divisor < below.low;
+    ASSERT_TRUE(lowCarries && belowHigh == 0xFFFFFFFFFFFFFFFFu) << divisor;
+
+    const std::uint64_t highs[] = {0, 1, divisor - 1, random() % divisor};
+    const std::uint64_t lows[] = {0, 0xFFFFFFFFFFFFFFFFu, random(), divisor};
+    for (const std::uint64_t high : highs) {
+      for (const std::uint64_t low : lows) {
+        std::uint64_t expectedRemainder = 0, remainder = 0;
+        const std::uint64_t expected =
+            detail::divide128By64Portable(high, low, divisor, &expectedRemainder);
+        const std::uint64_t quotient =
+            detail::divide128By64WithReciprocal(high, low, divisor, reciprocal, &remainder);
+        ASSERT_EQ(quotient, expected) << high << ":" << low << " / " << divisor;
+        ASSERT_EQ(remainder, expectedRemainder) << high << ":" << low << " / " << divisor;
+      }
+    }
+  }
+}
+
+// divideWithReciprocal gives the bits and flags of operator/ in the common
+// case and in the cases it hands to the general division (zeros,
+// subnormals, infinities, NaNs, overflow and underflow).
+TEST(ExtendedRealDivision, WithReciprocalMatchesTheDivisionOperator) {
+  std::mt19937_64 random(29);
+  const ExtendedReal specials[] = {
+      ExtendedReal(), ExtendedReal().negated(), kMinSubnormal, kMinNormal, kMaxFinite,
+      kOne,           ExtendedReal::infinity(), kQuietNaN};
+  for (int i = 0; i < 200000; ++i) {
+    const ExtendedReal a =
+        i < 64 ? specials[i % 8]
+               : x(static_cast<std::uint16_t>(random() % 0x10000u), random() | kOne.significand());
+    const ExtendedReal b =
+        i < 64 ? specials[i / 8]
+               : x(static_cast<std::uint16_t>(random() % 0x10000u), random() | kOne.significand());
+    if (!b.isZero() && !b.isSubnormal()) {
+      clearArithmeticFlags();
+      const ExtendedReal expected = a / b;
+      const std::uint8_t expectedFlags = arithmeticFlags();
+      clearArithmeticFlags();
+      const ExtendedReal quotient =
+          divideWithReciprocal(a, b, detail::reciprocalOfNormalised(b.significand()));
+      ASSERT_EQ(hex(quotient), hex(expected)) << hex(a) << " / " << hex(b);
+      ASSERT_EQ(arithmeticFlags(), expectedFlags) << hex(a) << " / " << hex(b);
+    }
+  }
+  clearArithmeticFlags();
+}
+
 }  // namespace
 }  // namespace numtext

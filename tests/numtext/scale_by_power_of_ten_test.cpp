@@ -130,6 +130,17 @@ TEST(PowerOfTenTables, TabulatedPowersAreTheStepwiseProductsWithTheirFlags) {
   }
 }
 
+TEST(PowerOfTenTables, TabulatedReciprocalsBelongToTheTabulatedSignificands) {
+  for (std::size_t m = 0; m < kTabulatedPowersOfTen.size(); ++m) {
+    const std::uint64_t d = kTabulatedPowersOfTen[m].significand;
+    std::uint64_t remainder = 0;
+    // floor((2^128 - 1) / d) - 2^64, by the long division.
+    EXPECT_EQ(kTabulatedReciprocals[m],
+              detail::divide128By64Portable(~d, ~std::uint64_t{0}, d, &remainder))
+        << "10^" << m;
+  }
+}
+
 TEST(ScaleByPowerOfTen, ZeroPowerReturnsTheOperandBitForBit) {
   const ExtendedReal operands[] = {
       ExtendedReal::fromBits(0x7FFF, 0x8000000000000001u),  // signaling NaN
