@@ -187,25 +187,29 @@ constexpr bool leavesRoomForCarry(int field) noexcept {
   return static_cast<unsigned>(field - 1) < 0x7FFDu;
 }
 // Round to nearest, ties to even, of kept with the dropped bits in
-// roundWord (bit 63 the half, the rest sticky).
+// roundWord (bit 63 the half, the rest sticky): above the half, or at the
+// half with kept odd, which is roundWord > kHalf - (kept & 1). One compare
+// and no branch: whether a rounding goes up is random in the data.
 constexpr bool roundsUp(std::uint64_t kept, std::uint64_t roundWord) noexcept {
   constexpr std::uint64_t kHalf = 0x8000000000000000u;
-  return roundWord > kHalf || (roundWord == kHalf && (kept & 1) != 0);
+  return roundWord > kHalf - (kept & 1);
+}
+// kInexact when dropped bits are lost, else 0, without a branch.
+constexpr std::uint8_t inexactWhen(std::uint64_t dropped) noexcept {
+  return static_cast<std::uint8_t>(static_cast<std::uint8_t>(dropped != 0) *
+                                   ArithmeticFlags::kInexact);
 }
 
 // The normal value (high + low / 2^64) * 2^(field - 16383 - 63) with bit 63
 // of high set and leavesRoomForCarry(field), rounded once to 64 bits.
 inline ExtendedReal roundNormal(std::uint16_t sign, int field, std::uint64_t high,
                                 std::uint64_t low) noexcept {
-  if (low != 0) {
-    raiseArithmeticFlags(ArithmeticFlags::kInexact);
-    if (roundsUp(high, low)) {
-      ++high;
-      if (high == 0) {
-        high = ExtendedReal::kIntegerBit;
-        ++field;
-      }
-    }
+  // low == 0 neither rounds up nor raises a flag.
+  raiseArithmeticFlags(inexactWhen(low));
+  high += roundsUp(high, low) ? 1u : 0u;
+  if (high == 0) [[unlikely]] {  // the carry ran out of the 64 bits
+    high = ExtendedReal::kIntegerBit;
+    ++field;
   }
   return ExtendedReal::fromBits(static_cast<std::uint16_t>(sign | field), high);
 }
@@ -263,12 +267,15 @@ inline ExtendedReal divideWith(const ExtendedReal& a, const ExtendedReal& b,
       std::uint64_t remainder;
       const std::uint64_t quotient = divideSignificands(high, low, &remainder);
       // The remainder against half the divisor gives the half and sticky bits.
-      std::uint64_t roundWord = 0;
-      if (remainder != 0) {
-        const std::uint64_t rest = divisor - remainder;
-        roundWord = remainder > rest ? ExtendedReal::kIntegerBit | 1
-                                     : (remainder == rest ? ExtendedReal::kIntegerBit : 1);
-      }
+      // Without branches: the half bit when the remainder is at least
+      // half the divisor (remainder >= divisor - remainder), the sticky bit
+      // when it is neither zero nor exactly the half. A zero remainder
+      // leaves rest = divisor > 0 and so gives neither.
+      const std::uint64_t rest = divisor - remainder;
+      const std::uint64_t halfBit = remainder >= rest ? ExtendedReal::kIntegerBit : 0;
+      const std::uint64_t stickyBit =
+          static_cast<std::uint64_t>((remainder != 0) & (remainder != rest));
+      const std::uint64_t roundWord = halfBit | stickyBit;
       const auto sign = static_cast<std::uint16_t>((a.signExponent() ^ b.signExponent()) &
                                                    ExtendedReal::kSignMask);
       return roundNormal(sign, field, quotient, roundWord);
@@ -312,10 +319,8 @@ inline double ExtendedReal::toDouble() const noexcept {
     // 53 bits kept, 11 dropped; the dropped bits moved to the top of a word.
     std::uint64_t kept = significand_ >> 11;
     const std::uint64_t dropped = significand_ << 53;
-    if (dropped != 0) {
-      raiseArithmeticFlags(ArithmeticFlags::kInexact);
-      if (detail::roundsUp(kept, dropped)) ++kept;
-    }
+    raiseArithmeticFlags(detail::inexactWhen(dropped));
+    kept += detail::roundsUp(kept, dropped) ? 1u : 0u;
     // kept holds the hidden bit 2^52 (or 2^53 after a carry), which adds one
     // (or two) to the exponent field: the carry moves into the exponent.
     const std::uint64_t sign = static_cast<std::uint64_t>(signExponent_ & kSignMask) << 48;

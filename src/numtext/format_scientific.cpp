@@ -43,7 +43,8 @@ std::uint64_t nearestInteger(ExtendedReal x) noexcept {
   const std::uint64_t integer = significand >> fractionBits;
   const std::uint64_t fraction = significand & ((std::uint64_t{1} << fractionBits) - 1);
   const std::uint64_t half = std::uint64_t{1} << (fractionBits - 1);
-  return integer + ((fraction > half || (fraction == half && (integer & 1) != 0)) ? 1 : 0);
+  // Above the half, or at the half with integer odd; no branch.
+  return integer + (fraction > half - (integer & 1) ? 1 : 0);
 }
 
 std::uint64_t roundedTenth(std::uint64_t v) noexcept {
@@ -60,11 +61,12 @@ std::uint64_t roundedTenth(std::uint64_t v) noexcept {
   // with b >= 61.
   std::uint64_t significand = (quotient << fractionBits) | (scaledRemainder / ten);
   const std::uint64_t rest = scaledRemainder % ten;
-  if (rest > 5 || (rest == 5 && (significand & 1) != 0)) ++significand;
+  // Above the half (5), or at it with the significand odd; no branch.
+  significand += rest > 5 - (significand & 1) ? 1 : 0;
   const std::uint64_t integer = significand >> fractionBits;
   const std::uint64_t fraction = significand & ((std::uint64_t{1} << fractionBits) - 1);
   const std::uint64_t half = std::uint64_t{1} << (fractionBits - 1);
-  return integer + ((fraction > half || (fraction == half && (integer & 1) != 0)) ? 1 : 0);
+  return integer + (fraction > half - (integer & 1) ? 1 : 0);
 }
 
 ScaledDecimal scaleToEighteenDigits(ExtendedReal magnitude) noexcept {

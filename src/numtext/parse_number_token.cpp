@@ -167,10 +167,14 @@ bool parseCommonNumberToken(const std::uint8_t* token, std::size_t length,
   if (i > length || i == mantissaStart) return false;
   int exponent = 0;
   if (i < length) {
-    if (token[i] != 'E' && token[i] != 'e') return false;
+    // "E" (45h) and "e" (65h) are the only bytes that give 65h with bit 5
+    // set; both marks and both signs are random in a listing, so they are
+    // taken without branches.
+    if ((token[i] | 0x20) != 'e') return false;
     ++i;
-    const bool exponentNegative = i < length && token[i] == '-';
-    if (i < length && (token[i] == '+' || token[i] == '-')) ++i;
+    const std::uint8_t signByte = i < length ? token[i] : 0;
+    const bool exponentNegative = signByte == '-';
+    i += static_cast<std::size_t>(exponentNegative | (signByte == '+'));
     if (i == length) return false;
     for (; i < length; ++i) {
       if (!isDecimalDigit(token[i])) return false;

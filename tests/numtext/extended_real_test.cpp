@@ -290,6 +290,27 @@ TEST(UInt128Helpers, PortablePathsMatchTheFastPaths) {
   }
 }
 
+// roundsUp is round to nearest, ties to even, over the dropped bits: below,
+// at and above the half, with kept even and odd.
+TEST(ExtendedRealRounding, RoundsUpAboveTheHalfAndAtTheHalfOnlyWhenOdd) {
+  struct Case {
+    std::uint64_t roundWord;
+    bool upWhenEven;
+    bool upWhenOdd;
+  };
+  const Case cases[] = {{0, false, false},
+                        {1, false, false},
+                        {0x7FFFFFFFFFFFFFFFu, false, false},
+                        {0x8000000000000000u, false, true},
+                        {0x8000000000000001u, true, true},
+                        {0xFFFFFFFFFFFFFFFFu, true, true}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(detail::roundsUp(0x10, c.roundWord), c.upWhenEven) << c.roundWord;
+    EXPECT_EQ(detail::roundsUp(0x11, c.roundWord), c.upWhenOdd) << c.roundWord;
+    EXPECT_EQ(detail::inexactWhen(c.roundWord), c.roundWord != 0 ? kInexact : kNone);
+  }
+}
+
 // The reciprocal division agrees with the long division for normalised
 // divisors, at the edges of its domain (high = divisor - 1, all-ones and
 // all-zero low words, divisors 2^63 and 2^64 - 1) and at random; the
