@@ -222,13 +222,13 @@ inline ExtendedReal operator*(const ExtendedReal& a, const ExtendedReal& b) noex
   if (detail::isNormalField(fieldA) && detail::isNormalField(fieldB)) [[likely]] {
     detail::UInt128 product = detail::multiply64(a.significand(), b.significand());
     // The product of two significands in [2^63, 2^64) lies in [2^126, 2^128).
-    int field = fieldA + fieldB - ExtendedReal::kExponentBias;
-    if ((product.high & ExtendedReal::kIntegerBit) != 0) {
-      ++field;
-    } else {
-      product.high = (product.high << 1) | (product.low >> 63);
-      product.low <<= 1;
-    }
+    // Without branches (the top bit is random in the data): below 2^127
+    // the product moves up by one bit, otherwise the exponent goes up.
+    const auto top = static_cast<unsigned>(product.high >> 63);
+    const unsigned shift = 1 - top;
+    const int field = fieldA + fieldB - ExtendedReal::kExponentBias + static_cast<int>(top);
+    product.high = (product.high << shift) | ((product.low >> 63) & shift);
+    product.low <<= shift;
     if (detail::leavesRoomForCarry(field)) [[likely]] {
       const auto sign = static_cast<std::uint16_t>((a.signExponent() ^ b.signExponent()) &
                                                    ExtendedReal::kSignMask);
@@ -252,17 +252,13 @@ inline ExtendedReal divideWith(const ExtendedReal& a, const ExtendedReal& b,
   if (isNormalField(fieldA) && isNormalField(fieldB)) [[likely]] {
     const std::uint64_t dividendSignificand = a.significand();
     const std::uint64_t divisor = b.significand();
-    int field = fieldA - fieldB + ExtendedReal::kExponentBias;
     // Dividend a * 2^63 or a * 2^64, whichever gives a quotient in
-    // [2^63, 2^64).
-    std::uint64_t high = dividendSignificand;
-    std::uint64_t low = 0;
-    if (dividendSignificand >= divisor) {
-      high = dividendSignificand >> 1;
-      low = dividendSignificand << 63;
-    } else {
-      --field;
-    }
+    // [2^63, 2^64); chosen without branches, as the comparison is random in
+    // the data.
+    const auto atLeast = static_cast<unsigned>(dividendSignificand >= divisor);
+    const int field = fieldA - fieldB + ExtendedReal::kExponentBias - 1 + static_cast<int>(atLeast);
+    const std::uint64_t high = dividendSignificand >> atLeast;
+    const std::uint64_t low = (dividendSignificand << 63) & (std::uint64_t{0} - atLeast);
     if (leavesRoomForCarry(field)) [[likely]] {
       std::uint64_t remainder;
       const std::uint64_t quotient = divideSignificands(high, low, &remainder);
