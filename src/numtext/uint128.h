@@ -121,10 +121,11 @@ inline std::uint64_t divide128By64WithReciprocal(std::uint64_t high, std::uint64
   const std::uint64_t fraction = product.low + low;
   std::uint64_t quotient = product.high + high + 1 + (fraction < low ? 1 : 0);
   std::uint64_t rest = low - quotient * divisor;  // exact modulo 2^64
-  if (rest > fraction) {                          // the estimate was one too large
-    --quotient;
-    rest += divisor;
-  }
+  // The estimate was one too large when rest > fraction; that is frequent
+  // and random, so it is undone by a mask rather than a branch.
+  const std::uint64_t tooLarge = std::uint64_t{0} - static_cast<std::uint64_t>(rest > fraction);
+  quotient += tooLarge;  // minus one, or plus zero
+  rest += divisor & tooLarge;
   if (rest >= divisor) [[unlikely]] {  // one too small
     ++quotient;
     rest -= divisor;
