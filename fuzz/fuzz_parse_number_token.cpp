@@ -1,6 +1,6 @@
 // Any token of 1 to 64 bytes: a failure leaves the value untouched, a
 // success yields a value that is not infinite and never a NaN, and the
-// arithmetic flags of the caller are as they were.
+// arithmetic flags are clear afterwards whatever they were before.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const numtext::ExtendedReal untouched = numtext::ExtendedReal::fromBits(0x1234, 0x5678);
   numtext::ExtendedReal value = untouched;
   const bool ok = numtext::parseNumberToken(data, size, value);
-  if (numtext::arithmeticFlags() != numtext::ArithmeticFlags::kInexact) std::abort();
+  if (numtext::arithmeticFlags() != 0) std::abort();  // nothing raised inside surfaces
   if (ok) {
     if (value.isInfinite() || value.isNaN()) std::abort();
     // A number token holds at least one digit or a point: its first byte is

@@ -8,21 +8,19 @@ namespace numtext {
 
 // The floating-point mode of a number conversion, as a scoped guard.
 //
-// ExtendedReal arithmetic always rounds to nearest with ties to even to a
-// 64-bit significand with every exception masked, which is the conversion
-// mode; what a conversion must keep from its caller is the sticky flag
-// state. Entering saves the caller's flags and clears them; leaving, on
-// every way out of the scope, clears them again and restores the caller's.
+// ExtendedReal arithmetic has one mode only: every operation rounds to
+// nearest with ties to even to a 64-bit significand with every exception
+// masked, which is the conversion mode, so the caller's mode is never
+// changed and always comes back as it was. The guard clears the sticky flags
+// on entry, so that the conversion sees only what it raises itself, and
+// clears them again on every way out of the scope, so that nothing raised
+// inside a conversion (an overflow, say) surfaces after it.
 class ConversionMode {
  public:
-  ConversionMode() noexcept : savedFlags_(arithmeticFlags()) { clearArithmeticFlags(); }
-  // Clearing and then restoring leaves exactly the caller's flags.
-  ~ConversionMode() { setArithmeticFlags(savedFlags_); }
+  ConversionMode() noexcept { clearArithmeticFlags(); }
+  ~ConversionMode() { clearArithmeticFlags(); }
   ConversionMode(const ConversionMode&) = delete;
   ConversionMode& operator=(const ConversionMode&) = delete;
-
- private:
-  std::uint8_t savedFlags_;
 };
 
 }  // namespace numtext

@@ -35,7 +35,7 @@ inline void raiseArithmeticFlags(std::uint8_t flags) noexcept {
 inline void clearArithmeticFlags() noexcept {
   detail::arithmeticFlagState = 0;
 }
-// Replaces the sticky flags (used to restore a saved state).
+// Replaces the sticky flags.
 inline void setArithmeticFlags(std::uint8_t flags) noexcept {
   detail::arithmeticFlagState = flags;
 }

@@ -17,7 +17,8 @@ inline constexpr ExtendedReal kDigitBound = ExtendedReal::fromBits(0x403A, 0xDE0
 // four exponent digits; infinities give "INF" / "-INF", a NaN "NAN". The
 // digits come from an 18-digit integer obtained by scaleByPowerOfTen and are
 // rounded half up to s digits. A width below the text's length never cuts
-// it; widths above 255 act as 255. Runs in conversion mode; never fails.
+// it; widths above 255 act as 255. Runs in conversion mode and leaves every
+// arithmetic flag clear; never fails.
 textio::LineText formatScientific(double value, std::int16_t width) noexcept;
 // The same text stored into text, replacing what it held; the form for a
 // caller that keeps the text in place.

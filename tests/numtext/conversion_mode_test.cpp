@@ -21,18 +21,15 @@ bool convertWithOverflow(bool leaveEarly) {
   return (arithmeticFlags() & ArithmeticFlags::kOverflow) != 0;
 }
 
-TEST(ConversionMode, ClearsOnEntryAndRestoresTheCallersFlagsOnEveryWayOut) {
+TEST(ConversionMode, ClearsTheFlagsOnEntryAndAgainOnEveryWayOut) {
   for (bool leaveEarly : {false, true}) {
     setArithmeticFlags(kCallerFlags);
     EXPECT_TRUE(convertWithOverflow(leaveEarly));
-    EXPECT_EQ(arithmeticFlags(), kCallerFlags) << leaveEarly;
+    EXPECT_EQ(arithmeticFlags(), 0) << leaveEarly;  // the overflow does not surface
   }
-  clearArithmeticFlags();
-  EXPECT_TRUE(convertWithOverflow(false));
-  EXPECT_EQ(arithmeticFlags(), 0);
 }
 
-TEST(ConversionMode, NestedGuardsRestoreTheirOwnCallers) {
+TEST(ConversionMode, NestedGuardsLeaveTheFlagsClear) {
   setArithmeticFlags(kCallerFlags);
   {
     ConversionMode outer;
@@ -42,10 +39,9 @@ TEST(ConversionMode, NestedGuardsRestoreTheirOwnCallers) {
       EXPECT_EQ(arithmeticFlags(), 0);
       raiseArithmeticFlags(ArithmeticFlags::kInvalid);
     }
-    EXPECT_EQ(arithmeticFlags(), ArithmeticFlags::kUnderflow);
+    EXPECT_EQ(arithmeticFlags(), 0);
   }
-  EXPECT_EQ(arithmeticFlags(), kCallerFlags);
-  clearArithmeticFlags();
+  EXPECT_EQ(arithmeticFlags(), 0);
 }
 
 }  // namespace
