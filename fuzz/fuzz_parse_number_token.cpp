@@ -1,13 +1,50 @@
 // Any token of 1 to 64 bytes: a failure leaves the value untouched, a
 // success yields a value that is not infinite and never a NaN, and the
-// arithmetic flags are clear afterwards whatever they were before.
+// arithmetic flags are clear afterwards whatever they were before. A token
+// of token bytes only (all above 20h, so no separator and no end mark), read from a listing by
+// readNumber, gives the same value on success, and +0 with code 106 on a
+// failure.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "numtext/extended_real.h"
 #include "numtext/parse_number_token.h"
+#include "numtext/read_number.h"
+#include "textio/io_result.h"
+#include "textio/line_text.h"
+#include "textio/scripted_platform.h"
+#include "textio/text_reader.h"
+
+namespace {
+
+// Whether every byte is one that readNumber keeps inside a token.
+bool onlyTokenBytes(const std::uint8_t* data, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) {
+    if (data[i] <= 0x20) return false;
+  }
+  return true;
+}
+
+// readNumber's result for the token alone on a listing line, with the code
+// it leaves pending.
+numtext::ExtendedReal readFromListing(const std::uint8_t* data, std::size_t size,
+                                      std::int16_t& code) {
+  textio::ScriptedPlatform platform;
+  platform.setFile("t.O", std::string(reinterpret_cast<const char*>(data), size) + "\r\n");
+  textio::TextReader reader(platform);
+  reader.open(textio::LineText("t.O"));
+  (void)textio::ioResult();
+  const numtext::ExtendedReal value = numtext::readNumber(reader);
+  code = textio::ioResult();
+  reader.close();
+  (void)textio::ioResult();
+  return value;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1 || size > numtext::kMaxNumberTokenLength) return -1;
@@ -25,6 +62,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (value.isNegative() != (first == '-')) std::abort();
   } else if (!value.sameBits(untouched)) {
     std::abort();
+  }
+  if (onlyTokenBytes(data, size)) {
+    std::int16_t code = 0;
+    const numtext::ExtendedReal read = readFromListing(data, size, code);
+    if (ok ? (code != 0 || !read.sameBits(value))
+           : (code != textio::kIoErrorNotANumber || !read.sameBits(numtext::ExtendedReal{}))) {
+      std::abort();
+    }
   }
   return 0;
 }
