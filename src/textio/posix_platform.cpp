@@ -29,6 +29,22 @@ int openRetrying(const char* name, int flags, mode_t mode, Channel& channel) noe
   }
 }
 
+// Runs transfer (a read(2) or write(2) call) until a signal no longer
+// interrupts it; stores the bytes moved in count (0 on failure) and returns
+// 0 or the failure code.
+template <typename Transfer>
+int transferRetrying(Transfer transfer, std::size_t& count) noexcept {
+  count = 0;
+  for (;;) {
+    const ssize_t moved = transfer();
+    if (moved >= 0) {
+      count = static_cast<std::size_t>(moved);
+      return 0;
+    }
+    if (errno != EINTR) return currentCode();
+  }
+}
+
 }  // namespace
 
 void PosixPlatform::setArguments(int count, const char* const* words) noexcept {
@@ -62,28 +78,12 @@ int PosixPlatform::createForWriting(const char* name, Channel& channel) noexcept
 
 int PosixPlatform::read(Channel channel, std::uint8_t* buffer, std::size_t capacity,
                         std::size_t& delivered) noexcept {
-  delivered = 0;
-  for (;;) {
-    const ssize_t count = ::read(channel, buffer, capacity);
-    if (count >= 0) {
-      delivered = static_cast<std::size_t>(count);
-      return 0;
-    }
-    if (errno != EINTR) return currentCode();
-  }
+  return transferRetrying([&] { return ::read(channel, buffer, capacity); }, delivered);
 }
 
 int PosixPlatform::write(Channel channel, const std::uint8_t* bytes, std::size_t count,
                          std::size_t& taken) noexcept {
-  taken = 0;
-  for (;;) {
-    const ssize_t written = ::write(channel, bytes, count);
-    if (written >= 0) {
-      taken = static_cast<std::size_t>(written);
-      return 0;
-    }
-    if (errno != EINTR) return currentCode();
-  }
+  return transferRetrying([&] { return ::write(channel, bytes, count); }, taken);
 }
 
 int PosixPlatform::release(Channel channel) noexcept {
