@@ -59,9 +59,8 @@ int PosixPlatform::openForReading(const char* name, Channel& channel) noexcept {
   if (::fstat(fd, &info) != 0) {
     code = currentCode();
   } else if (S_ISDIR(info.st_mode)) {
+    // A directory opens read-only on POSIX but cannot be read as a listing.
     code = EISDIR;
-  } else if (!S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode) && !S_ISCHR(info.st_mode)) {
-    code = EINVAL;
   }
   if (code != 0) {
     ::close(fd);

@@ -9,9 +9,9 @@ namespace textio {
 //
 // Codes are errno values; one above 32767 (or a non-positive one) is reported
 // as EIO so that every code fits a 16-bit signed integer. read, write and the
-// opening calls are retried when a signal interrupts them. Opening for
-// reading accepts regular files, FIFOs and character devices; a directory
-// gives EISDIR, any other kind of file EINVAL.
+// opening calls are retried when a signal interrupts them. Opening a
+// directory for reading gives EISDIR; every other kind of file that the
+// system opens for reading is read as it comes.
 class PosixPlatform final : public Platform {
  public:
   // Records the program's arguments, the program's name not among them.
