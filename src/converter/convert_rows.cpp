@@ -36,8 +36,7 @@ bool convertValue(ConverterState& state, std::int16_t& code) noexcept {
   if (code > 0) return false;
   // A value no double can hold ends the data like a token that is no number.
   if (!finite) return false;
-  state.output.writeText(state.lineBuffer);
-  state.output.writeChar(kCellTerminator);
+  state.output.writeTextThenChar(state.lineBuffer, kCellTerminator);
   return true;
 }
 

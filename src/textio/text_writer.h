@@ -55,6 +55,22 @@ class TextWriter : public TextFile {
     }
     endOperation();
   }
+  // Appends every character of text, then c: the same bytes, write-outs and
+  // codes as writeText(text) followed by writeChar(c). On a file, when both
+  // fit in front of the buffer's 128th byte (so that neither operation would
+  // write out), they go in as one block copy under one guard.
+  void writeTextThenChar(const LineText& text, char c) noexcept {
+    const std::size_t count = text.length();
+    if (pendingIoError == 0 && state_ == State::kOpenForWriting && !isDevice_ &&
+        count <= kBufferSlack && position_ + count + 1 < kTextBufferSize) {
+      std::memcpy(buffer_ + position_, text.data(), kBufferSlack);
+      buffer_[position_ + count] = static_cast<std::uint8_t>(c);
+      position_ += count + 1;
+      return;
+    }
+    writeText(text);
+    writeChar(c);
+  }
   // Appends one character; nothing while a code is pending.
   void writeChar(char c) noexcept {
     if (!checkWrite()) return;
