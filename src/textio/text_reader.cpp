@@ -66,9 +66,4 @@ void TextReader::readLine(LineText& line) noexcept {
   }
 }
 
-bool TextReader::atEnd() noexcept {
-  if (!checkRead()) return false;
-  return peekChar() == kEofMark;
-}
-
 }  // namespace textio

@@ -36,7 +36,7 @@ class TextReader : public TextFile {
   // Whether the readable text is exhausted (the physical end, a 0x1A byte, or
   // a failed refill, which leaves its code pending). Skips nothing. False
   // while a code is pending or when the reader is not open (stores 104).
-  bool atEnd() noexcept;
+  bool atEnd() noexcept { return checkRead() && peekChar() == kEofMark; }
 
   // The guard of every input operation: false if a code is pending; stores
   // 104 and returns false if the reader is not open; true otherwise.
