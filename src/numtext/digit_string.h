@@ -85,6 +85,18 @@ inline void writeEighteenDigits(std::uint64_t v, char* out) noexcept {
   writeEightDigits(static_cast<std::uint32_t>(rest % kTenToEight), out + 10);
 }
 
+// Writes the first 16 of the 18 digits of v (with leading zeros) at
+// out[0..15], the last two being left out. Domain: v < 10^18 (for larger v
+// the digits are unspecified). Two eight-digit groups: v / 10^10 and
+// v / 100 less 10^8 times that.
+inline void writeLeadingSixteenDigits(std::uint64_t v, char* out) noexcept {
+  constexpr std::uint64_t kTenToEight = 100000000;  // 10^8: one group's range
+  constexpr std::uint64_t kTenToTen = kTenToEight * 100;
+  const std::uint64_t high = v / kTenToTen;  // < 10^8
+  writeEightDigits(static_cast<std::uint32_t>(high), out);
+  writeEightDigits(static_cast<std::uint32_t>(v / 100 - high * kTenToEight), out + 8);
+}
+
 // kHalfUnit[count] is half a unit of the count-th of 18 digits:
 // 5 * 10^(17 - count) for 1 <= count <= 17, and 0 for count = 18 (no
 // rounding). Entry 0 is unused.

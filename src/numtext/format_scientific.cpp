@@ -31,9 +31,11 @@ static_assert(kDigitBound.exponentField() == ExtendedReal::kExponentBias + 59 &&
                   (kDigitBound.significand() >> (63 - 59)) == kDigitBoundInteger,
               "kDigitBound is 10^18 = significand * 2^(59 - 63)");
 
-}  // namespace
+// The bodies of nearestInteger, scaleToEighteenDigits and composeScientific
+// (the in-place form), defined inline so that formatScientific runs them
+// without calls; the public functions run the same code.
 
-std::uint64_t nearestInteger(ExtendedReal x) noexcept {
+inline std::uint64_t nearestIntegerInline(ExtendedReal x) noexcept {
   // x = significand * 2^-fractionBits.
   const int fractionBits = 63 - (static_cast<int>(x.exponentField()) - ExtendedReal::kExponentBias);
   const std::uint64_t significand = x.significand();
@@ -45,6 +47,12 @@ std::uint64_t nearestInteger(ExtendedReal x) noexcept {
   const std::uint64_t half = std::uint64_t{1} << (fractionBits - 1);
   // Above the half, or at the half with integer odd; no branch.
   return integer + (fraction > half - (integer & 1) ? 1 : 0);
+}
+
+}  // namespace
+
+std::uint64_t nearestInteger(ExtendedReal x) noexcept {
+  return nearestIntegerInline(x);
 }
 
 std::uint64_t roundedTenth(std::uint64_t v) noexcept {
@@ -69,7 +77,9 @@ std::uint64_t roundedTenth(std::uint64_t v) noexcept {
   return integer + (fraction > half - (integer & 1) ? 1 : 0);
 }
 
-ScaledDecimal scaleToEighteenDigits(ExtendedReal magnitude) noexcept {
+namespace {
+
+inline ScaledDecimal scaleToEighteenDigitsInline(ExtendedReal magnitude) noexcept {
   const std::int32_t binaryExponent =
       static_cast<std::int32_t>(magnitude.exponentField()) - ExtendedReal::kExponentBias;
   // |binaryExponent| <= 16383, so the product fits 32 bits; >> on a negative
@@ -79,12 +89,18 @@ ScaledDecimal scaleToEighteenDigits(ExtendedReal magnitude) noexcept {
   // |exponent| <= 4932, so 17 - exponent fits 16 bits. The estimate is at
   // most one too small, so the scaled value stays below 10^19 < 2^64.
   std::uint64_t v =
-      nearestInteger(scaleByPowerOfTen(magnitude, static_cast<std::int16_t>(17 - exponent)));
+      nearestIntegerInline(scaleByPowerOfTen(magnitude, static_cast<std::int16_t>(17 - exponent)));
   if (v >= kDigitBoundInteger) {
     v = roundedTenth(v);
     ++exponent;
   }
   return {exponent, v};
+}
+
+}  // namespace
+
+ScaledDecimal scaleToEighteenDigits(ExtendedReal magnitude) noexcept {
+  return scaleToEighteenDigitsInline(magnitude);
 }
 
 void fitIntoField(std::string_view text, std::int16_t width, textio::LineText& result) noexcept {
@@ -119,14 +135,18 @@ constexpr std::size_t textLength(std::size_t count) noexcept {
 // text[0 .. textLength(count) - 1]; text[textLength(count) .. 19] may be
 // overwritten on the way. Domain: text has room for kMaxTextLength
 // characters, 1 <= count <= 18, digits < 10^18, |exponent| <= 9998.
-void composeText(char* text, bool negative, std::int16_t exponent, std::uint64_t digits,
-                 std::size_t count) noexcept {
+inline void composeText(char* text, bool negative, std::int16_t exponent, std::uint64_t digits,
+                        std::size_t count) noexcept {
   // The 18 digits go to text[2..19]; the first then moves to text[1] and
   // the "." takes its place, so the next count - 1 digits are already where
   // they belong.
   const RoundedDigits rounded = roundHalfUp(digits, count);
   const int e = rounded.carriedOut ? exponent + 1 : exponent;
-  writeEighteenDigits(rounded.digits, text + 2);
+  if (count <= 16) {
+    writeLeadingSixteenDigits(rounded.digits, text + 2);  // the two left out are not shown
+  } else {
+    writeEighteenDigits(rounded.digits, text + 2);
+  }
   text[0] = negative ? '-' : ' ';
   text[1] = text[2];
   std::size_t length = 2;
@@ -141,10 +161,8 @@ void composeText(char* text, bool negative, std::int16_t exponent, std::uint64_t
   writeDigitPair(magnitude % 100, text + length + 2);
 }
 
-}  // namespace
-
-void composeScientific(bool negative, std::int16_t exponent, std::uint64_t digits, int s,
-                       std::int16_t width, textio::LineText& result) noexcept {
+inline void composeScientificInline(bool negative, std::int16_t exponent, std::uint64_t digits,
+                                    int s, std::int16_t width, textio::LineText& result) noexcept {
   const std::size_t count = static_cast<std::size_t>(s);
   const std::size_t length = textLength(count);
   if (width <= static_cast<std::int16_t>(length)) {
@@ -155,6 +173,13 @@ void composeScientific(bool negative, std::int16_t exponent, std::uint64_t digit
   char text[kMaxTextLength];
   composeText(text, negative, exponent, digits, count);
   fitIntoField({text, length}, width, result);
+}
+
+}  // namespace
+
+void composeScientific(bool negative, std::int16_t exponent, std::uint64_t digits, int s,
+                       std::int16_t width, textio::LineText& result) noexcept {
+  composeScientificInline(negative, exponent, digits, s, width, result);
 }
 
 textio::LineText composeScientific(bool negative, std::int16_t exponent, std::uint64_t digits,
@@ -178,11 +203,11 @@ void formatScientific(double value, std::int16_t width, textio::LineText& text) 
   }
   if (widened.exponentField() == 0) {
     // Zero: E = 0 and an empty digit string, which reads as zeros.
-    composeScientific(widened.isNegative(), 0, 0, s, width, text);
+    composeScientificInline(widened.isNegative(), 0, 0, s, width, text);
     return;
   }
-  const ScaledDecimal scaled = scaleToEighteenDigits(widened.absolute());
-  composeScientific(widened.isNegative(), scaled.exponent, scaled.digits, s, width, text);
+  const ScaledDecimal scaled = scaleToEighteenDigitsInline(widened.absolute());
+  composeScientificInline(widened.isNegative(), scaled.exponent, scaled.digits, s, width, text);
 }
 
 textio::LineText formatScientific(double value, std::int16_t width) noexcept {

@@ -29,6 +29,8 @@ TEST(DigitString, EightDigitsMatchDivisionForEveryValue) {
   }
 }
 
+// The eighteen digits in full, and the leading sixteen of them, against
+// division digit by digit.
 TEST(DigitString, EighteenDigitsKeepLeadingZerosAndEveryGroup) {
   const std::uint64_t cases[] = {0,
                                  1,
@@ -44,6 +46,9 @@ TEST(DigitString, EighteenDigitsKeepLeadingZerosAndEveryGroup) {
     char actual[18];
     writeEighteenDigits(v, actual);
     EXPECT_EQ(std::string(actual, 18), referenceDigits(v, 18)) << v;
+    char leading[16];
+    writeLeadingSixteenDigits(v, leading);
+    EXPECT_EQ(std::string(leading, 16), referenceDigits(v, 18).substr(0, 16)) << v;
   }
   std::mt19937_64 random(0x5EED0004);
   for (int i = 0; i < 100000; ++i) {
@@ -51,6 +56,9 @@ TEST(DigitString, EighteenDigitsKeepLeadingZerosAndEveryGroup) {
     char actual[18];
     writeEighteenDigits(v, actual);
     ASSERT_EQ(std::string(actual, 18), referenceDigits(v, 18)) << v;
+    char leading[16];
+    writeLeadingSixteenDigits(v, leading);
+    ASSERT_EQ(std::string(leading, 16), referenceDigits(v, 18).substr(0, 16)) << v;
   }
 }
 
