@@ -115,6 +115,60 @@ TEST_F(TextWriterTest, ShortTextFromEveryBufferPositionGivesTheSameWriteOuts) {
   }
 }
 
+// A text and its terminator in one operation must leave what the two
+// operations leave: bytes, write-outs and codes, from every buffer position,
+// on a file and on a device, with a failing first write-out and with a code
+// pending.
+TEST_F(TextWriterTest, TextThenCharMatchesTheTwoOperationsEverywhere) {
+  enum class Setting { kFile, kDevice, kFailingWriteOut, kPendingCode };
+  for (const Setting setting :
+       {Setting::kFile, Setting::kDevice, Setting::kFailingWriteOut, Setting::kPendingCode}) {
+    for (const std::size_t length : Sizes{0, 1, 23, 32, 33}) {
+      for (std::size_t start = 0; start < 128; ++start) {
+        SCOPED_TRACE(testing::Message() << "setting " << static_cast<int>(setting) << " length "
+                                        << length << " from " << start);
+        struct Outcome {
+          std::string bytes;
+          Sizes writeSizes;
+          std::int16_t codeAfter = 0;
+          std::int16_t codeAtEnd = 0;
+        };
+        auto run = [&](bool together) {
+          ScriptedPlatform scripted;
+          if (setting == Setting::kDevice) scripted.setCharacterDevice("out");
+          if (setting == Setting::kFailingWriteOut)
+            scripted.failCall(PlatformCall::kWrite, 1, ENOSPC);
+          TextWriter w(scripted);
+          w.create(LineText("out"));
+          for (std::size_t i = 0; i < start; ++i) w.writeChar(letters(1, i)[0]);
+          if (setting == Setting::kPendingCode) storeIoError(7);
+          const LineText text(letters(length, start));
+          if (together) {
+            w.writeTextThenChar(text, ';');
+          } else {
+            w.writeText(text);
+            w.writeChar(';');
+          }
+          Outcome outcome;
+          outcome.codeAfter = ioResult();
+          w.writeText(LineText("XYZ"));  // shows where the next bytes go
+          w.close();
+          outcome.codeAtEnd = ioResult();
+          outcome.bytes = scripted.fileBytes("out");
+          outcome.writeSizes = scripted.writeSizes();
+          return outcome;
+        };
+        const Outcome expected = run(false);
+        const Outcome actual = run(true);
+        EXPECT_EQ(actual.bytes, expected.bytes);
+        EXPECT_EQ(actual.writeSizes, expected.writeSizes);
+        EXPECT_EQ(actual.codeAfter, expected.codeAfter);
+        EXPECT_EQ(actual.codeAtEnd, expected.codeAtEnd);
+      }
+    }
+  }
+}
+
 TEST_F(TextWriterTest, CreateEmptiesAnExistingFileEvenWithoutOutput) {
   platform.setFile("out", "old contents");
   createFile();
