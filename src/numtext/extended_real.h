@@ -194,10 +194,14 @@ constexpr bool roundsUp(std::uint64_t kept, std::uint64_t roundWord) noexcept {
   constexpr std::uint64_t kHalf = 0x8000000000000000u;
   return roundWord > kHalf - (kept & 1);
 }
-// kInexact when dropped bits are lost, else 0, without a branch.
+// kInexact when dropped bits are lost, else 0, without a branch: the top bit
+// of dropped | -dropped is set exactly when dropped != 0, and it is moved to
+// the flag's place. (A product with the comparison tends to be compiled into
+// a branch around the flag update, and whether bits are lost is random in
+// the data.)
 constexpr std::uint8_t inexactWhen(std::uint64_t dropped) noexcept {
-  return static_cast<std::uint8_t>(static_cast<std::uint8_t>(dropped != 0) *
-                                   ArithmeticFlags::kInexact);
+  constexpr int kInexactBit = std::countr_zero(static_cast<unsigned>(ArithmeticFlags::kInexact));
+  return static_cast<std::uint8_t>(((dropped | (0 - dropped)) >> 63) << kInexactBit);
 }
 
 // The normal value (high + low / 2^64) * 2^(field - 16383 - 63) with bit 63

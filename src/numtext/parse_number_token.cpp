@@ -181,7 +181,10 @@ bool parseCommonNumberToken(const std::uint8_t* token, std::size_t length,
       exponent = exponent * 10 + (token[i] - '0');
       if (exponent >= kExponentLimit) return false;
     }
-    if (exponentNegative) exponent = -exponent;
+    // The exponent's sign is random in a listing: negated without a branch,
+    // (e ^ -1) - (-1) = ~e + 1 = -e and (e ^ 0) - 0 = e.
+    const int negateMask = -static_cast<int>(exponentNegative);
+    exponent = (exponent ^ negateMask) - negateMask;
   }
   // |scale| <= 4998 + 19, well inside the 16-bit range.
   const auto scale = static_cast<std::int16_t>(exponent - static_cast<int>(fractionDigits));
