@@ -89,7 +89,29 @@ void writeCells(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// The per-cell path of convertRows: the cell and its terminator in one
+// operation.
+void writeCellsTogether(benchmark::State& state) {
+  const std::string data;
+  MemoryPlatform platform(data);
+  textio::TextWriter writer(platform);
+  writer.create(textio::LineText("listing.CSV"));
+  const textio::LineText cell(" 1,23456789000000E+0005");
+  std::int16_t column = 1;
+  for (auto _ : state) {
+    writer.writeTextThenChar(cell, ';');
+    if (column == kColumnCount) {
+      writer.endLine();
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 }  // namespace
 
 BENCHMARK(convertRowsInMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(writeCells);
+BENCHMARK(writeCellsTogether);
