@@ -69,7 +69,10 @@ void convertRowsInMemory(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kValueCount));
 }
 
-void writeCells(benchmark::State& state) {
+// Writes the same cell over and over, `kColumnCount` to a line, through
+// `writeCell(writer, cell)`.
+template <typename WriteCell>
+void writeCellsWith(benchmark::State& state, WriteCell writeCell) {
   const std::string data;
   MemoryPlatform platform(data);
   textio::TextWriter writer(platform);
@@ -77,8 +80,7 @@ void writeCells(benchmark::State& state) {
   const textio::LineText cell(" 1,23456789000000E+0005");
   std::int16_t column = 1;
   for (auto _ : state) {
-    writer.writeText(cell);
-    writer.writeChar(';');
+    writeCell(writer, cell);
     if (column == kColumnCount) {
       writer.endLine();
       column = 1;
@@ -89,25 +91,19 @@ void writeCells(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+void writeCells(benchmark::State& state) {
+  writeCellsWith(state, [](textio::TextWriter& writer, const textio::LineText& cell) {
+    writer.writeText(cell);
+    writer.writeChar(';');
+  });
+}
+
 // The per-cell path of convertRows: the cell and its terminator in one
 // operation.
 void writeCellsTogether(benchmark::State& state) {
-  const std::string data;
-  MemoryPlatform platform(data);
-  textio::TextWriter writer(platform);
-  writer.create(textio::LineText("listing.CSV"));
-  const textio::LineText cell(" 1,23456789000000E+0005");
-  std::int16_t column = 1;
-  for (auto _ : state) {
+  writeCellsWith(state, [](textio::TextWriter& writer, const textio::LineText& cell) {
     writer.writeTextThenChar(cell, ';');
-    if (column == kColumnCount) {
-      writer.endLine();
-      column = 1;
-    } else {
-      ++column;
-    }
-  }
-  state.SetItemsProcessed(state.iterations());
+  });
 }
 
 }  // namespace
