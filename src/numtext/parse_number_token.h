@@ -19,7 +19,6 @@ inline constexpr std::int32_t kExponentLimit = 4999;      // |written exponent| 
 // is applied by scaleByPowerOfTen; a leading "-" negates.
 // Returns false, leaving value untouched, when the token breaks the grammar,
 // its exponent lies outside -4998..4998, or the value overflows.
-bool parseNumberToken(const std::uint8_t* token, std::size_t length,
-                      ExtendedReal& value) noexcept;
+bool parseNumberToken(const std::uint8_t* token, std::size_t length, ExtendedReal& value) noexcept;
 
 }  // namespace numtext
