@@ -50,6 +50,8 @@ class MemoryPlatform final : public textio::Platform {
   textio::Channel standardOutput() noexcept override { return 1; }
   textio::ArgumentText argumentText() noexcept override { return {}; }
   void setBreakHandler(void (*)()) noexcept override {}
+  void holdBreak() noexcept override {}
+  void releaseBreak() noexcept override {}
   [[noreturn]] void exitNow(int) noexcept override { std::abort(); }
 
  private:

@@ -74,6 +74,12 @@ class Platform {
   // handler, so it may only write out buffers through this interface and end
   // the process with exitNow.
   virtual void setBreakHandler(void (*onBreak)()) noexcept = 0;
+  // Holds back break requests until releaseBreak: one that arrives meanwhile
+  // runs the break handler only when releaseBreak is called. Holding does not
+  // nest; a hold that is never released lasts until the process ends, and a
+  // request held back then is dropped.
+  virtual void holdBreak() noexcept = 0;
+  virtual void releaseBreak() noexcept = 0;
   // Ends the process at once with the given status; buffers are not flushed.
   [[noreturn]] virtual void exitNow(int status) noexcept = 0;
 };

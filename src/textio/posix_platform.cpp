@@ -138,6 +138,25 @@ void PosixPlatform::setBreakHandler(void (*onBreak)()) noexcept {
   ::sigaction(SIGPIPE, &ignore, nullptr);
 }
 
+namespace {
+
+void maskBreakSignal(int how) noexcept {
+  sigset_t breakSignal;
+  sigemptyset(&breakSignal);
+  sigaddset(&breakSignal, SIGINT);
+  ::sigprocmask(how, &breakSignal, nullptr);
+}
+
+}  // namespace
+
+void PosixPlatform::holdBreak() noexcept {
+  maskBreakSignal(SIG_BLOCK);
+}
+
+void PosixPlatform::releaseBreak() noexcept {
+  maskBreakSignal(SIG_UNBLOCK);
+}
+
 void PosixPlatform::exitNow(int status) noexcept {
   ::_exit(status);
 }

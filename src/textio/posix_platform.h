@@ -33,6 +33,10 @@ class PosixPlatform final : public Platform {
   // SIGPIPE, so that a write to a pipe without a reader fails with EPIPE
   // instead of ending the process.
   void setBreakHandler(void (*onBreak)()) noexcept override;
+  // Block and unblock SIGINT; a signal blocked meanwhile is delivered when it
+  // is unblocked.
+  void holdBreak() noexcept override;
+  void releaseBreak() noexcept override;
   [[noreturn]] void exitNow(int status) noexcept override;
 
  private:

@@ -194,6 +194,21 @@ TEST(PosixPlatformDeathTest, BreakRequestRunsTheHandlerWhichEndsTheProcess) {
       ::testing::ExitedWithCode(255), "break seen");
 }
 
+TEST(PosixPlatformDeathTest, HeldBreakRequestRunsTheHandlerOnlyWhenReleased) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        posixPlatform().setBreakHandler(breakForTest);
+        posixPlatform().holdBreak();
+        std::raise(SIGINT);
+        const char message[] = "still running\n";
+        if (::write(STDERR_FILENO, message, sizeof message - 1) < 0) std::_Exit(2);
+        posixPlatform().releaseBreak();
+        std::_Exit(1);
+      },
+      ::testing::ExitedWithCode(255), "still running\nbreak seen");
+}
+
 TEST(PosixPlatformDeathTest, WriteToAPipeWithoutReaderFailsWithEpipe) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(

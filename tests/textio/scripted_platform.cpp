@@ -202,6 +202,22 @@ ArgumentText ScriptedPlatform::argumentText() noexcept {
   return ArgumentText(argumentPointers_.data(), static_cast<int>(argumentPointers_.size()));
 }
 
+void ScriptedPlatform::requestBreak() {
+  if (breakHeld_) {
+    breakPending_ = true;
+  } else if (breakHandler_ != nullptr) {
+    breakHandler_();
+  }
+}
+
+void ScriptedPlatform::releaseBreak() noexcept {
+  breakHeld_ = false;
+  if (breakPending_) {
+    breakPending_ = false;
+    if (breakHandler_ != nullptr) breakHandler_();
+  }
+}
+
 void ScriptedPlatform::exitNow(int status) noexcept {
   std::fprintf(stderr, "ScriptedPlatform::exitNow(%d)\n", status);
   std::fflush(stderr);

@@ -110,6 +110,12 @@ class ScriptedPlatform final : public Platform {
   std::size_t openChannelCount() const { return channels_.size(); }
   // The handler given to setBreakHandler, or nullptr.
   void (*breakHandler() const)() { return breakHandler_; }
+  // Whether break requests are held back (holdBreak without releaseBreak).
+  bool breakHeld() const { return breakHeld_; }
+  // A break request from the console: runs the handler at once, or, while
+  // the break is held back, when releaseBreak is called. Without a handler
+  // nothing happens.
+  void requestBreak();
 
   // --- Platform
   int openForReading(const char* name, Channel& channel) noexcept override;
@@ -125,6 +131,8 @@ class ScriptedPlatform final : public Platform {
   Channel standardOutput() noexcept override { return kStandardOutputChannel; }
   ArgumentText argumentText() noexcept override;
   void setBreakHandler(void (*onBreak)()) noexcept override { breakHandler_ = onBreak; }
+  void holdBreak() noexcept override { breakHeld_ = true; }
+  void releaseBreak() noexcept override;
   [[noreturn]] void exitNow(int status) noexcept override;
 
  private:
@@ -166,6 +174,8 @@ class ScriptedPlatform final : public Platform {
   std::vector<std::string> namesOpened_;
   std::vector<std::string> namesCreated_;
   void (*breakHandler_)() = nullptr;
+  bool breakHeld_ = false;
+  bool breakPending_ = false;
 };
 
 }  // namespace textio

@@ -52,6 +52,29 @@ TEST(ScriptedPlatformTest, ArgumentTextJoinsTheWordsWithBlanks) {
   EXPECT_EQ(joined, "data \tmore");
 }
 
+int breaksSeen = 0;
+void countBreak() {
+  ++breaksSeen;
+}
+
+TEST(ScriptedPlatformTest, BreakRequestRunsTheHandlerAtOnceOrWhenTheHoldIsReleased) {
+  ScriptedPlatform platform;
+  breaksSeen = 0;
+  platform.requestBreak();  // no handler yet: nothing happens
+  platform.setBreakHandler(countBreak);
+  platform.requestBreak();
+  EXPECT_EQ(breaksSeen, 1);
+  platform.holdBreak();
+  platform.requestBreak();
+  EXPECT_EQ(breaksSeen, 1);
+  EXPECT_TRUE(platform.breakHeld());
+  platform.releaseBreak();
+  EXPECT_EQ(breaksSeen, 2);
+  EXPECT_FALSE(platform.breakHeld());
+  platform.releaseBreak();  // nothing was held back
+  EXPECT_EQ(breaksSeen, 2);
+}
+
 TEST(ScriptedPlatformDeathTest, ExitNowEndsTheProcessWithItsStatus) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   ScriptedPlatform platform;
