@@ -3,17 +3,25 @@
 
 #include "converter/converter_state.h"
 #include "converter/run_converter.h"
+#include "textio/block_platform.h"
 #include "textio/line_text.h"
 #include "textio/posix_platform.h"
 #include "textio/text_writer.h"
 
 namespace {
 
-// A break request ends the run at once: the standard output is written out
-// and closed as at every exit, the table's buffer is left unwritten.
+// The run's files see the system through large blocks; the standard output
+// goes straight through.
+textio::BlockPlatform blockPlatform(textio::systemPlatform());
+
+// A break request ends the run at once: every byte already passed on for
+// the table reaches the file, the standard output is written out and closed
+// as at every exit, and the table writer's own partial buffer is left
+// unwritten.
 [[noreturn]] void onBreak() {
+  blockPlatform.writeOutForBreak();
   textio::standardOutput().close();
-  textio::posixPlatform().exitNow(converter::kExitBreak);
+  blockPlatform.exitNow(converter::kExitBreak);
 }
 
 }  // namespace
@@ -22,8 +30,8 @@ int main(int argc, char** argv) {
   textio::TextWriter& console = textio::standardOutput();
   console.create(textio::LineText());
   textio::posixPlatform().setArguments(argc - 1, argv + 1);
-  textio::systemPlatform().setBreakHandler(onBreak);
-  const int status = converter::runConverter(textio::systemPlatform(), console);
+  blockPlatform.setBreakHandler(onBreak);
+  const int status = converter::runConverter(blockPlatform, console);
   console.close();
   return status;
 }

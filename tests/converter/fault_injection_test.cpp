@@ -1,16 +1,20 @@
-// Fails every platform call of a fixture run in turn, one at a time, and
-// checks what the run promises under any failure of the file system: an exit
-// status that tells the truth, a listing that is never changed, and a table
-// that holds a prefix of the undisturbed table.
+// Fails every call of the operating-system level of a fixture run in turn,
+// one at a time, and checks what the run promises under any failure of the
+// file system: an exit status that tells the truth, a listing that is never
+// changed, and a table that holds a prefix of the undisturbed table. The run
+// sees that level through the block layer, as the tool does, with blocks
+// small enough that the fixture needs many of them.
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "converter/converter_state.h"
 #include "converter/run_converter.h"
+#include "textio/block_platform.h"
 #include "textio/io_result.h"
 #include "textio/line_text.h"
 #include "textio/scripted_platform.h"
@@ -44,22 +48,31 @@ struct Outcome {
   int calls[textio::kPlatformCallKinds] = {};
 };
 
-enum class Fault { kNone, kFail, kShortWrite };
+enum class Fault { kNone, kFail, kShortWrite, kTakeNothing };
 
-Outcome run(Fault fault, PlatformCall kind, int n) {
+// Three write-outs of the table to a block: the table needs 13 sends, the
+// listing 7 reads.
+constexpr std::size_t kFixtureBlockSize = 3 * textio::kTextBufferSize;
+
+// blockSize 0: the run sees the scripted platform without the block layer.
+Outcome run(Fault fault, PlatformCall kind, int n, std::size_t blockSize = kFixtureBlockSize) {
   (void)textio::ioResult();
   ScriptedPlatform platform;
   platform.setFile("sweep.O", fixtureListing());
   platform.setArguments({"sweep"});
   if (fault == Fault::kFail) platform.failCall(kind, n, EIO);
   if (fault == Fault::kShortWrite) platform.shortenWrite(n, 5);
+  if (fault == Fault::kTakeNothing) platform.shortenWrite(n, 0);
   // The console is a terminal here, so its name line reaches the platform
   // inside the run and its write-out is among the calls that fail in turn.
   platform.setStandardOutputIsDevice(true);
-  textio::TextWriter console(platform);
+  std::unique_ptr<textio::BlockPlatform> blocks;
+  if (blockSize != 0) blocks = std::make_unique<textio::BlockPlatform>(platform, blockSize);
+  textio::Platform& system = blocks ? static_cast<textio::Platform&>(*blocks) : platform;
+  textio::TextWriter console(system);
   console.create(textio::LineText());
   Outcome outcome;
-  outcome.status = converter::runConverter(platform, console);
+  outcome.status = converter::runConverter(system, console);
   console.close();
   (void)textio::ioResult();
   outcome.table = platform.fileBytes("sweep.CSV");
@@ -132,15 +145,15 @@ TEST_F(FaultInjection, EveryFailedReadEndsWithStatusTwoAndNoNameLine) {
   }
 }
 
-TEST_F(FaultInjection, EveryFailedOrShortWriteOfTheTableEndsWithStatusTwo) {
+TEST_F(FaultInjection, EveryFailedSendOfTheTableEndsWithStatusTwoAndAShorterTable) {
   const int writes = clean_.calls[static_cast<std::size_t>(PlatformCall::kWrite)];
   int tableWrites = 0;
   for (int n = 1; n <= writes; ++n) {
-    for (Fault fault : {Fault::kFail, Fault::kShortWrite}) {
+    for (Fault fault : {Fault::kFail, Fault::kTakeNothing}) {
       const Outcome faulty = run(fault, PlatformCall::kWrite, n);
       const std::string what =
-          (fault == Fault::kFail ? "failed write " : "short write ") + std::to_string(n);
-      expectSound(faulty, what, fault == Fault::kShortWrite);
+          (fault == Fault::kFail ? "failed write " : "write taking nothing ") + std::to_string(n);
+      expectSound(faulty, what, fault == Fault::kTakeNothing);
       if (faulty.table == clean_.table) {
         // One of the console's write-outs: its failures are not the table's.
         EXPECT_EQ(faulty.status, converter::kExitDone) << what;
@@ -149,10 +162,41 @@ TEST_F(FaultInjection, EveryFailedOrShortWriteOfTheTableEndsWithStatusTwo) {
       ++tableWrites;
       EXPECT_EQ(faulty.status, converter::kExitIoFailure) << what;
       EXPECT_LT(faulty.table.size(), clean_.table.size()) << what;
+      // The last send happens when the table is closed, which the run does
+      // after its name line; every earlier one ends the run without it.
+      if (n < writes) {
+        EXPECT_EQ(faulty.console, "") << what;
+      }
     }
   }
   // All but the console's two write-outs (the name, then its line end).
   EXPECT_EQ(tableWrites, 2 * (writes - 2));
+}
+
+TEST_F(FaultInjection, EveryShortWriteIsSentOnAndChangesNoTableByte) {
+  const int writes = clean_.calls[static_cast<std::size_t>(PlatformCall::kWrite)];
+  for (int n = 1; n <= writes; ++n) {
+    const Outcome faulty = run(Fault::kShortWrite, PlatformCall::kWrite, n);
+    const std::string what = "short write " + std::to_string(n);
+    expectSound(faulty, what, true);
+    EXPECT_EQ(faulty.status, converter::kExitDone) << what;
+    EXPECT_EQ(faulty.table, clean_.table) << what;
+  }
+}
+
+TEST_F(FaultInjection, TheBlockLayerChangesNoTableByteNameLineOrStatus) {
+  const Outcome direct = run(Fault::kNone, PlatformCall::kRead, 0, 0);
+  for (std::size_t blockSize : {std::size_t{1}, std::size_t{127}, std::size_t{300},
+                                kFixtureBlockSize, textio::BlockPlatform::kBlockSize}) {
+    const Outcome blocked = run(Fault::kNone, PlatformCall::kRead, 0, blockSize);
+    EXPECT_EQ(blocked.status, direct.status) << blockSize;
+    EXPECT_EQ(blocked.table, direct.table) << blockSize;
+    EXPECT_EQ(blocked.console, direct.console) << blockSize;
+    EXPECT_EQ(blocked.listing, direct.listing) << blockSize;
+  }
+  // The point of the layer: far fewer calls of the system.
+  const auto writes = static_cast<std::size_t>(PlatformCall::kWrite);
+  EXPECT_LT(clean_.calls[writes] * 2, direct.calls[writes]);
 }
 
 TEST_F(FaultInjection, FailedReleaseOfTheTableEndsWithStatusTwoAfterTheNameLine) {

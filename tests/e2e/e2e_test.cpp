@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -146,20 +147,29 @@ TEST_F(EndToEnd, ABreakRequestExitsWith255AndKeepsWhatWasWrittenOut) {
   // Opening the FIFO waits for the tool to open it for reading.
   const int fifo = ::open(listing.c_str(), O_WRONLY);
   ASSERT_GE(fifo, 0);
-  // One column, eight rows of 26 bytes: the table's first 128 bytes are
-  // written out, the other 80 stay in its buffer.
+  // One column, eight rows of 26 bytes.
   const std::string text = "X ...\r\n\r\nX\r\n1 2 3 4 5 6 7 8 ";
   ASSERT_EQ(::write(fifo, text.data(), text.size()), static_cast<ssize_t>(text.size()));
 
-  const fs::path table = directory / "data.CSV";
+  // The table's first 128 bytes are passed on but wait in the tool's block
+  // until the table is closed; what shows that the tool is done is that it
+  // has taken all the text and sleeps in its next read of the FIFO.
+  const auto waitsForMoreText = [&] {
+    int unread = -1;
+    if (::ioctl(fifo, FIONREAD, &unread) != 0 || unread != 0) return false;
+    std::ifstream stat("/proc/" + std::to_string(child.pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // pid (name) state ...: the state follows the closing parenthesis.
+    const std::size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
+  };
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  std::error_code ignored;
-  while (!(fs::exists(table) && fs::file_size(table, ignored) >= 128) &&
-         std::chrono::steady_clock::now() < deadline) {
+  while (!waitsForMoreText() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  // Whether the tool still places the last cells or already waits in a read
-  // of the FIFO for the next token, nothing more reaches the table.
+  ASSERT_TRUE(waitsForMoreText());
+  // It has placed all eight cells: 128 bytes passed on, 80 in its buffer.
   ::kill(child.pid, SIGINT);
   const Outcome outcome = finish(child);
   ::close(fifo);
@@ -172,7 +182,7 @@ TEST_F(EndToEnd, ABreakRequestExitsWith255AndKeepsWhatWasWrittenOut) {
     rows += digit;
     rows += ",00000000000000E+0000;\r\n";
   }
-  EXPECT_EQ(readFile(table), rows.substr(0, 128));
+  EXPECT_EQ(readFile(directory / "data.CSV"), rows.substr(0, 128));
 }
 
 TEST_F(EndToEnd, TheBundledExampleConvertsToItsTable) {

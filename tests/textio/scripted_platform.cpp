@@ -168,6 +168,7 @@ int ScriptedPlatform::write(Channel channel, const std::uint8_t* bytes, std::siz
   *offset += accepted;
   taken = accepted;
   writeLog_.push_back({targetName, count, accepted, 0});
+  if (auto action = writeActions_.find(n); action != writeActions_.end()) action->second();
   return 0;
 }
 

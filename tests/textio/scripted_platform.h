@@ -31,6 +31,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -94,6 +95,9 @@ class ScriptedPlatform final : public Platform {
   void shortenWrite(int n, std::size_t taken);
   // Every read delivers at most maxBytes (0: no limit beyond the capacity).
   void limitReads(std::size_t maxBytes) { readLimit_ = maxBytes; }
+  // Runs action inside the n-th write, after it has taken its bytes and
+  // before it returns: what a signal arriving during the system call sees.
+  void duringWrite(int n, std::function<void()> action) { writeActions_[n] = std::move(action); }
 
   // --- observation
   int callCount(PlatformCall kind) const { return counts_[index(kind)]; }
@@ -168,6 +172,7 @@ class ScriptedPlatform final : public Platform {
   std::array<int, kPlatformCallKinds> counts_ = {};
   std::vector<std::pair<PlatformCall, Failure>> failures_;
   std::map<int, std::size_t> shortWrites_;
+  std::map<int, std::function<void()>> writeActions_;
   std::size_t readLimit_ = 0;
 
   std::vector<WriteRecord> writeLog_;

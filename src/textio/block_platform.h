@@ -1,0 +1,132 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "textio/platform.h"
+
+namespace textio {
+
+// A Platform that lets the platform beneath it see large blocks instead of
+// the text files' 128-byte reads and write-outs. Every call not named below
+// passes straight through.
+//
+// Reading: a channel opened with openForReading is read ahead one block at a
+// time (one inner read of up to blockSize bytes), and each read hands out
+// the next bytes of the block, at most the capacity asked for. Only when the
+// block is exhausted is the inner platform asked again; an inner delivery of
+// no bytes is delivered as the end, and an inner failure as the failure of
+// that read, with nothing delivered.
+//
+// Writing: a file made with createForWriting that is not a character device
+// gathers its writes in a block. A write that does not fit the room left
+// sends the block first; a block that is full after a write is sent at once;
+// release sends what is left. Sending hands the block to the inner platform
+// in a loop until every byte is taken, or the inner platform fails or takes
+// nothing. A write whose send fails reports the failure's code; one whose
+// send is taken short reports no byte taken (the text layer's short write).
+// After either, the channel passes nothing more: later writes report the
+// same outcome, and the file keeps a prefix of what was written. A release
+// whose send fails reports the send's code (kIoErrorShortWrite when the
+// inner platform took nothing), else the release's own. The standard
+// output, character devices, and channels beyond the slots go straight
+// through, every write as it comes.
+//
+// Break requests: each send holds the break back on the inner platform for
+// its length (unless the caller holds it already), so a break never cuts a
+// send short. writeOutForBreak, called
+// from the break handler, sends every gathered byte of every write channel
+// and is async-signal-safe as long as the inner write is: it reads only
+// lock-free atomics that the main flow publishes after the bytes are in the
+// block. A write that the break interrupts before it returns is lost whole.
+//
+// Resources: the blocks are fixed members, kReadSlots + kWriteSlots blocks
+// of kBlockSize bytes; nothing is allocated. The object is meant to live for
+// the whole process (a static), as its channels do.
+class BlockPlatform final : public Platform {
+ public:
+  // 128 KiB: large enough that the system calls of a run fall to one per
+  // 128 KiB of listing or table (plus two for the break hold around each
+  // send), small enough that all four blocks stay far below the 4 MiB that
+  // a run may use. A multiple of 128, so that the writer's write-outs fill
+  // a block exactly.
+  static constexpr std::size_t kBlockSize = std::size_t{128} * 1024;
+  static constexpr std::size_t kReadSlots = 2;
+  static constexpr std::size_t kWriteSlots = 2;
+
+  // inner outlives this object. blockSize (1 to kBlockSize; other values
+  // are taken as kBlockSize) is the size of every inner read and send;
+  // tests use small ones.
+  explicit BlockPlatform(Platform& inner, std::size_t blockSize = kBlockSize) noexcept;
+
+  BlockPlatform(const BlockPlatform&) = delete;
+  BlockPlatform& operator=(const BlockPlatform&) = delete;
+
+  int openForReading(const char* name, Channel& channel) noexcept override;
+  int createForWriting(const char* name, Channel& channel) noexcept override;
+  int read(Channel channel, std::uint8_t* buffer, std::size_t capacity,
+           std::size_t& delivered) noexcept override;
+  int write(Channel channel, const std::uint8_t* bytes, std::size_t count,
+            std::size_t& taken) noexcept override;
+  int release(Channel channel) noexcept override;
+  bool isCharacterDevice(Channel channel) noexcept override;
+  bool isSameFile(Channel channel, const char* name) noexcept override;
+  Channel standardInput() noexcept override;
+  Channel standardOutput() noexcept override;
+  ArgumentText argumentText() noexcept override;
+  void setBreakHandler(void (*onBreak)()) noexcept override;
+  void holdBreak() noexcept override;
+  void releaseBreak() noexcept override;
+  [[noreturn]] void exitNow(int status) noexcept override;
+
+  // Sends the gathered bytes of every write channel to the inner platform,
+  // without holding the break and without changing any state, so that it
+  // may run inside a break handler that interrupted any call of this
+  // object. Failures are ignored: the process ends next.
+  void writeOutForBreak() noexcept;
+
+ private:
+  struct ReadSlot {
+    bool bound = false;
+    Channel channel = -1;
+    std::size_t position = 0;  // next byte to hand out
+    std::size_t fill = 0;      // bytes of the block from the last inner read
+    std::uint8_t block[kBlockSize];
+  };
+  // What the break handler reads is atomic: bound and channel are published
+  // before any byte is gathered, fill after the bytes are in the block.
+  struct WriteSlot {
+    std::atomic<bool> bound{false};
+    std::atomic<Channel> channel{-1};
+    std::atomic<std::size_t> fill{0};
+    bool failed = false;  // a send failed or fell short: pass nothing more
+    int code = 0;         // that send's code; 0 when it fell short
+    std::uint8_t block[kBlockSize];
+  };
+  static_assert(std::atomic<bool>::is_always_lock_free);
+  static_assert(std::atomic<Channel>::is_always_lock_free);
+  static_assert(std::atomic<std::size_t>::is_always_lock_free);
+
+  ReadSlot* readSlot(Channel channel) noexcept;
+  WriteSlot* writeSlot(Channel channel) noexcept;
+  // Hands block[0 .. fill) to the inner platform until it is all taken;
+  // 0, the inner code, or kIoErrorShortWrite when nothing was taken. Leaves
+  // the slot empty, and failed when the send was not whole.
+  int send(WriteSlot& slot) noexcept;
+  // Writes count bytes in a loop as send does, but from the caller's bytes.
+  int writeAll(Channel channel, const std::uint8_t* bytes, std::size_t count) noexcept;
+
+  // Holds the break for a send unless the caller holds it already: holding
+  // does not nest, so a send must not end the caller's hold.
+  void holdForSend() noexcept;
+  void releaseAfterSend() noexcept;
+
+  Platform* inner_;
+  std::size_t blockSize_;
+  ReadSlot readSlots_[kReadSlots];
+  WriteSlot writeSlots_[kWriteSlots];
+  bool callerHolds_ = false;  // between the caller's holdBreak and releaseBreak
+};
+
+}  // namespace textio

@@ -1,0 +1,284 @@
+#include "textio/block_platform.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "textio/io_result.h"
+#include "textio/scripted_platform.h"
+#include "textio/text_reader.h"
+#include "textio/text_writer.h"
+
+namespace textio {
+namespace {
+
+using Sizes = std::vector<std::size_t>;
+
+// count characters 'a'..'z' over and over, so that a lost or doubled byte shows.
+std::string letters(std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += static_cast<char>('a' + i % 26);
+  return text;
+}
+
+// Three write-outs of the text layer to a block: a multiple of 128, as the
+// tool's blocks are.
+constexpr std::size_t kSmallBlock = 3 * kTextBufferSize;
+
+class BlockPlatformTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ioResult(); }
+  void TearDown() override { ioResult(); }
+
+  // Writes text through a writer on the block layer in pieces of at most
+  // 255 characters.
+  static void write(TextWriter& writer, const std::string& text) {
+    for (std::size_t at = 0; at < text.size(); at += LineText::kMaxLength) {
+      writer.writeText(LineText(std::string_view(text).substr(at, LineText::kMaxLength)));
+    }
+  }
+
+  ScriptedPlatform inner;
+  // Half a megabyte of blocks: on the heap, not on the test's stack.
+  std::unique_ptr<BlockPlatform> blocks = std::make_unique<BlockPlatform>(inner, kSmallBlock);
+};
+
+TEST_F(BlockPlatformTest, ReadsAheadInBlocksAndHandsOutWhatTheReaderAsks) {
+  const std::string listing = letters(1000);
+  inner.setFile("in", listing);
+  Channel channel = -1;
+  ASSERT_EQ(blocks->openForReading("in", channel), 0);
+  std::string got;
+  std::uint8_t buffer[kTextBufferSize];
+  std::size_t delivered = 0;
+  int innerReadsAtEachEnd[2] = {};
+  for (int end = 0; end < 2; ++end) {
+    for (;;) {
+      ASSERT_EQ(blocks->read(channel, buffer, sizeof buffer, delivered), 0);
+      if (delivered == 0) break;
+      EXPECT_LE(delivered, sizeof buffer);
+      got.append(reinterpret_cast<const char*>(buffer), delivered);
+    }
+    innerReadsAtEachEnd[end] = inner.callCount(PlatformCall::kRead);
+    // An end is not kept: bytes that arrive later are read.
+    inner.appendToFile("in", "xyz");
+  }
+  EXPECT_EQ(got, listing + "xyz");
+  // 1000 bytes in blocks of 384: three reads with bytes and one at the end.
+  EXPECT_EQ(innerReadsAtEachEnd[0], 4);
+  EXPECT_EQ(innerReadsAtEachEnd[1], 6);
+  EXPECT_EQ(blocks->release(channel), 0);
+  EXPECT_EQ(inner.openChannelCount(), 0U);
+}
+
+TEST_F(BlockPlatformTest, AFailedBlockReadIsTheFailureOfTheReadAndIsTriedAgain) {
+  const std::string listing = letters(1000);
+  inner.setFile("in", listing);
+  inner.failCall(PlatformCall::kRead, 2, EIO);
+  Channel channel = -1;
+  ASSERT_EQ(blocks->openForReading("in", channel), 0);
+  std::string got;
+  std::vector<int> codes;
+  std::uint8_t buffer[kTextBufferSize];
+  std::size_t delivered = 1;
+  while (delivered != 0) {
+    const int code = blocks->read(channel, buffer, sizeof buffer, delivered);
+    if (code != 0) {
+      codes.push_back(code);
+      EXPECT_EQ(delivered, 0U);
+      delivered = 1;
+      continue;
+    }
+    got.append(reinterpret_cast<const char*>(buffer), delivered);
+  }
+  // The failure comes when the first block is used up, and the next read
+  // goes on where that block ended.
+  EXPECT_EQ(codes, std::vector<int>{EIO});
+  EXPECT_EQ(got, listing);
+  EXPECT_EQ(blocks->release(channel), 0);
+}
+
+TEST_F(BlockPlatformTest, AFailedBlockReadReachesTheReaderAsAFailedRefill) {
+  inner.setFile("in", "1 2\r\n");
+  inner.failCall(PlatformCall::kRead, 1, EIO);
+  TextReader reader(*blocks);
+  reader.open(LineText("in"));
+  ASSERT_EQ(ioResult(), 0);
+  EXPECT_TRUE(reader.atEnd());
+  EXPECT_EQ(ioResult(), EIO);
+  LineText line;
+  reader.readLine(line);
+  EXPECT_EQ(std::string(line.data(), line.length()), "1 2");
+  EXPECT_EQ(ioResult(), 0);
+}
+
+TEST_F(BlockPlatformTest, GathersWriteOutsIntoFullBlocksAndSendsTheRestAtRelease) {
+  TextWriter writer(*blocks);
+  writer.create(LineText("out"));
+  ASSERT_EQ(ioResult(), 0);
+  // 7 write-outs of 128 and 104 bytes in the writer's buffer.
+  const std::string table = letters(7 * kTextBufferSize + 104);
+  write(writer, table);
+  // Two full blocks went at the moment they filled; the 7th write-out waits.
+  EXPECT_EQ(inner.writeSizes("out"), (Sizes{kSmallBlock, kSmallBlock}));
+  writer.close();
+  EXPECT_EQ(ioResult(), 0);
+  EXPECT_EQ(inner.writeSizes("out"), (Sizes{kSmallBlock, kSmallBlock, kTextBufferSize + 104}));
+  EXPECT_EQ(inner.fileBytes("out"), table);
+  EXPECT_EQ(inner.openChannelCount(), 0U);
+}
+
+TEST_F(BlockPlatformTest, ABlockTakenShortIsSentOnUntilEveryByteIsTaken) {
+  inner.shortenWrite(1, 5);
+  inner.shortenWrite(2, 100);
+  TextWriter writer(*blocks);
+  writer.create(LineText("out"));
+  const std::string table = letters(2 * kSmallBlock + 1);
+  write(writer, table);
+  writer.close();
+  EXPECT_EQ(ioResult(), 0);
+  EXPECT_EQ(inner.fileBytes("out"), table);
+  EXPECT_EQ(inner.writeSizes("out"),
+            (Sizes{kSmallBlock, kSmallBlock - 5, kSmallBlock - 105, kSmallBlock, 1}));
+}
+
+// A failure of the system while a block is sent, during the run or at
+// release, reaches the writer as a failure; the file keeps a prefix, and
+// nothing is sent after the failure.
+TEST_F(BlockPlatformTest, AFailedOrEmptySendIsAFailureAndTheFileKeepsAPrefix) {
+  const struct {
+    const char* what;
+    int write;     // the inner write that fails
+    bool nothing;  // it takes nothing instead of failing
+    std::size_t kept;
+    std::int16_t codeInTheRun;  // fetched before close; 0: none
+    std::int16_t codeAtClose;
+  } cases[] = {
+      {"the first block fails", 1, false, 0, EIO, 0},
+      {"the second block fails", 2, false, kSmallBlock, EIO, 0},
+      {"the last block fails at release", 3, false, 2 * kSmallBlock, 0, EIO},
+      {"the first block is taken by nothing", 1, true, 0, kIoErrorShortWrite, 0},
+      {"the last block is taken by nothing", 3, true, 2 * kSmallBlock, 0, kIoErrorShortWrite},
+  };
+  const std::string table = letters(2 * kSmallBlock + 200);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedPlatform system;
+    if (c.nothing) {
+      system.shortenWrite(c.write, 0);
+    } else {
+      system.failCall(PlatformCall::kWrite, c.write, EIO);
+    }
+    auto layer = std::make_unique<BlockPlatform>(system, kSmallBlock);
+    TextWriter writer(*layer);
+    writer.create(LineText("out"));
+    ASSERT_EQ(ioResult(), 0);
+    write(writer, table);
+    EXPECT_EQ(ioResult(), c.codeInTheRun);
+    if (c.codeInTheRun != 0) {
+      // Once a send has failed, nothing more reaches the file.
+      std::size_t taken = 1;
+      EXPECT_EQ(layer->write(writer.channel(), reinterpret_cast<const std::uint8_t*>(table.data()),
+                             kSmallBlock, taken),
+                c.nothing ? 0 : EIO);
+      EXPECT_EQ(taken, 0U);
+    }
+    writer.close();
+    EXPECT_EQ(ioResult(), c.codeAtClose);
+    EXPECT_EQ(system.fileBytes("out"), table.substr(0, c.kept));
+    EXPECT_EQ(system.openChannelCount(), 0U);
+  }
+}
+
+TEST_F(BlockPlatformTest, DevicesAndTheStandardOutputGetEveryWriteAsItComes) {
+  inner.setCharacterDevice("tty");
+  TextWriter device(*blocks);
+  device.create(LineText("tty"));
+  TextWriter console(*blocks);
+  console.create(LineText());
+  ASSERT_EQ(ioResult(), 0);
+  device.writeText(LineText("abc"));
+  device.endLine();
+  write(console, letters(300));
+  EXPECT_EQ(inner.writeSizes("tty"), (Sizes{3, 2}));
+  EXPECT_EQ(inner.writeSizes(""), (Sizes{kTextBufferSize, kTextBufferSize}));
+  device.close();
+  console.close();
+  EXPECT_EQ(ioResult(), 0);
+  EXPECT_EQ(inner.fileBytes("tty"), "abc\r\n");
+  EXPECT_EQ(inner.standardOutputBytes(), letters(300));
+}
+
+TEST_F(BlockPlatformTest, ASendDoesNotEndABreakHoldOfItsCaller) {
+  Channel channel = -1;
+  ASSERT_EQ(blocks->createForWriting("out", channel), 0);
+  const std::string block = letters(kSmallBlock);
+  std::size_t taken = 0;
+  blocks->holdBreak();
+  ASSERT_EQ(blocks->write(channel, reinterpret_cast<const std::uint8_t*>(block.data()),
+                          block.size(), taken),
+            0);
+  EXPECT_EQ(inner.writeSizes("out"), (Sizes{kSmallBlock}));
+  EXPECT_TRUE(inner.breakHeld());
+  blocks->releaseBreak();
+  EXPECT_FALSE(inner.breakHeld());
+  EXPECT_EQ(blocks->release(channel), 0);
+}
+
+// --- break requests. The handler runs in a death test's child; it reports
+// what the file holds on stderr, which the parent matches.
+
+struct BreakScene {
+  ScriptedPlatform* inner = nullptr;
+  BlockPlatform* blocks = nullptr;
+  std::string expected;  // what the file must hold after the handler's send
+};
+BreakScene scene;
+
+[[noreturn]] void reportAfterBreak() {
+  scene.blocks->writeOutForBreak();
+  const std::string file = scene.inner->fileBytes("out");
+  std::fprintf(stderr, "file holds %zu bytes, %s\n", file.size(),
+               file == scene.expected ? "as expected" : "NOT as expected");
+  scene.blocks->exitNow(255);
+}
+
+TEST_F(BlockPlatformTest, ABreakSendsEveryByteTheWriterPassedOnAndLosesOnlyItsBuffer) {
+  const auto run = [&] {
+    blocks->setBreakHandler(reportAfterBreak);
+    TextWriter writer(*blocks);
+    writer.create(LineText("out"));
+    // Five write-outs: one block sent, two write-outs gathered; 50 bytes
+    // stay in the writer's own buffer and are lost.
+    const std::string table = letters(5 * kTextBufferSize + 50);
+    write(writer, table);
+    scene = {&inner, blocks.get(), table.substr(0, 5 * kTextBufferSize)};
+    inner.requestBreak();
+  };
+  EXPECT_EXIT(run(), testing::ExitedWithCode(255), "file holds 640 bytes, as expected");
+}
+
+TEST_F(BlockPlatformTest, ABreakDuringABlockSendWaitsForItAndSendsNoByteTwice) {
+  const auto run = [&] {
+    blocks->setBreakHandler(reportAfterBreak);
+    TextWriter writer(*blocks);
+    writer.create(LineText("out"));
+    const std::string table = letters(4 * kTextBufferSize + 10);
+    // The break arrives while the first block is being sent, after the
+    // system has taken its bytes; the run goes on to place the 4th
+    // write-out, and then the break ends it.
+    scene = {&inner, blocks.get(), table.substr(0, kSmallBlock)};
+    inner.duringWrite(1, [] { scene.inner->requestBreak(); });
+    write(writer, table);
+    std::fprintf(stderr, "the run went on after the break\n");
+    scene.blocks->exitNow(0);
+  };
+  EXPECT_EXIT(run(), testing::ExitedWithCode(255), "file holds 384 bytes, as expected");
+}
+
+}  // namespace
+}  // namespace textio
