@@ -4,11 +4,9 @@
 #include <cstdint>
 
 #include "numtext/extended_real.h"
+#include "numtext/number_token.h"
 
 namespace numtext {
-
-inline constexpr std::size_t kMaxNumberTokenLength = 64;  // token bytes kept by readNumber
-inline constexpr std::int32_t kExponentLimit = 4999;      // |written exponent| < 4999
 
 // Converts the bytes of one number token (1 to 64 bytes) into an
 // ExtendedReal, in conversion mode. Grammar: optional sign, digits with an
