@@ -1,106 +1,20 @@
 #include "numtext/parse_number_token.h"
 
-#include "numtext/byte_lanes.h"
 #include "numtext/conversion_mode.h"
-#include "numtext/scale_by_power_of_ten.h"
 
 namespace numtext {
 
-namespace {
-
-constexpr bool isDecimalDigit(std::uint8_t c) noexcept {
-  return c >= '0' && c <= '9';
-}
-
-// The value 0..15 of a hexadecimal digit, or -1 for any other byte.
-constexpr int hexadecimalDigitValue(std::uint8_t c) noexcept {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-// A "$" exponent fails when a shift by four bits would push a set bit out of
-// the 32 bits, that is when one of the top four bits is already set.
-constexpr std::uint32_t kHexadecimalTopNibble = 0xF0000000u;
-
-// acc * 10 + d stays below 2^64 exactly when acc < kFastLimit, or
-// acc == kFastLimit and d <= kFastLimitLastDigit:
-// 2^64 - 1 = 18446744073709551615 = 1844674407370955161 * 10 + 5.
-constexpr std::uint64_t kFastLimit = 1844674407370955161u;
-constexpr std::uint8_t kFastLimitLastDigit = 5;
-
-// 10^r for the r digits (1 to 8) that one word of digits adds.
-constexpr std::uint64_t kDigitGroupScale[9] = {1,      10,      100,      1000,     10000,
-                                               100000, 1000000, 10000000, 100000000};
-
-// token[i .. i+7] in the lanes of a word from the lowest up; lanes from
-// length on hold 0, which is neither a digit nor a mark. A token of at least
-// eight bytes gives its last eight bytes, shifted down past those before i.
-// i <= length.
-inline std::uint64_t lanesFrom(const std::uint8_t* token, std::size_t length,
-                               std::size_t i) noexcept {
-  if (i + 8 <= length) return loadLanes(token + i);
-  if (i >= length) return 0;  // nothing left (and no shift by a whole word)
-  if (length >= 8) return loadLanes(token + length - 8) >> (8 * (8 - (length - i)));
-  std::uint64_t word = 0;
-  for (std::size_t k = length; k > i; --k) word = (word << 8) | token[k - 1];
-  return word;
-}
-
-// Consumes the run of decimal digits from token[i] on (i <= length), eight
-// bytes at a time, and returns the index behind it. Each digit is counted in
-// count; while count stays within kExactDigitCount the digits are also
-// appended to the integer exact (then below 10^19 < 2^64).
-inline std::size_t takeDigits(const std::uint8_t* token, std::size_t length, std::size_t i,
-                              std::uint64_t& exact, std::size_t& count) noexcept {
-  for (;;) {
-    const std::uint64_t word = lanesFrom(token, length, i);
-    const int run = leadingDigitLanes(word);
-    if (run == 0) return i;
-    const auto digits = static_cast<std::size_t>(run);
-    count += digits;
-    if (count <= kExactDigitCount) {
-      exact = exact * kDigitGroupScale[digits] + digitRunValue(word, run);
-    }
-    i += digits;
-    if (run < 8) return i;
-  }
-}
-
-// Consumes the decimal exponent digits from token[i] on and returns the
-// index behind them; value is their value while it is below
-// kExponentLimit, and kExponentLimit or more otherwise. Every value from
-// kExponentLimit up fails, and those from 2^31 up fail as well, so one
-// saturated bound serves both. At most 4999 before each word keeps
-// 4999 * 10^8 + 10^8 below 2^64.
-inline std::size_t takeExponentDigits(const std::uint8_t* token, std::size_t length, std::size_t i,
-                                      std::uint64_t& value) noexcept {
-  constexpr auto kLimit = static_cast<std::uint64_t>(kExponentLimit);
-  value = 0;
-  for (;;) {
-    const std::uint64_t word = lanesFrom(token, length, i);
-    const int run = leadingDigitLanes(word);
-    if (run == 0) return i;
-    value = (value < kLimit ? value : kLimit) * kDigitGroupScale[run] + digitRunValue(word, run);
-    i += static_cast<std::size_t>(run);
-    if (run < 8) return i;
-  }
-}
-
-// The accumulation of a mantissa of more than kExactDigitCount digits, read
-// again from its bytes (digits and at most one point): exact in 64-bit
-// integers while the value stays below 2^64 (every intermediate of the
-// rounded steps would be an integer below 2^64, which the significand holds
-// exactly); from the digit that would carry it to 2^64 on, the steps are
-// rounded one by one.
-ExtendedReal accumulateManyDigits(const std::uint8_t* mantissa, std::size_t length) noexcept {
+ExtendedReal detail::accumulateManyDigits(const std::uint8_t* mantissa,
+                                          std::size_t length) noexcept {
   std::uint64_t exact = 0;
   std::size_t i = 0;
   for (; i < length; ++i) {
     if (mantissa[i] == '.') continue;
     const auto d = static_cast<std::uint8_t>(mantissa[i] - '0');
-    if (exact > kFastLimit || (exact == kFastLimit && d > kFastLimitLastDigit)) break;
+    if (exact > detail::kFastLimit ||
+        (exact == detail::kFastLimit && d > detail::kFastLimitLastDigit)) {
+      break;
+    }
     exact = exact * 10 + d;
   }
   ExtendedReal accumulator = ExtendedReal::fromUnsigned(exact);
@@ -112,90 +26,6 @@ ExtendedReal accumulateManyDigits(const std::uint8_t* mantissa, std::size_t leng
         accumulator + ExtendedReal::fromUnsigned(static_cast<std::uint8_t>(mantissa[i] - '0'));
   }
   return accumulator;
-}
-
-}  // namespace
-
-bool scanNumberToken(const std::uint8_t* token, std::size_t length, NumberToken& out) noexcept {
-  if (length == 0) return false;
-
-  // Sign, only as the first byte. Signs are random in a listing, so this is
-  // done without branches.
-  out.negative = token[0] == '-';
-  std::size_t i = (token[0] == '+' || token[0] == '-') ? 1 : 0;
-  const std::size_t mantissaStart = i;
-
-  // Integer digits, point, fraction digits. length <= 64 bounds the count.
-  std::uint64_t exact = 0;
-  std::size_t count = 0;
-  i = takeDigits(token, length, i, exact, count);
-  std::size_t fractionDigits = 0;
-  if (i < length && token[i] == '.') {
-    const std::size_t integerDigits = count;
-    i = takeDigits(token, length, i + 1, exact, count);
-    fractionDigits = count - integerDigits;
-  }
-  if (i == mantissaStart) return false;  // no digit and no point
-  out.mantissa = token + mantissaStart;
-  out.mantissaLength = static_cast<std::uint8_t>(i - mantissaStart);
-  out.digitCount = static_cast<std::uint8_t>(count);
-  out.manyDigits = count > kExactDigitCount;
-  out.exactDigits = exact;
-  out.fractionDigits = static_cast<std::int16_t>(fractionDigits);
-  out.writtenExponent = 0;
-  if (i == length) return true;
-
-  // Exponent: "E" (45h) and "e" (65h) are the only bytes that give 65h with
-  // bit 5 set.
-  if ((token[i] | 0x20) != 'e') return false;
-  ++i;
-  if (i == length) return false;
-  // The exponent's sign is random in a listing: taken without branches.
-  const bool exponentNegative = token[i] == '-';
-  i += static_cast<std::size_t>(exponentNegative | (token[i] == '+'));
-  if (i == length) return false;
-  std::uint32_t pattern = 0;
-  if (token[i] != '$') {
-    std::uint64_t value = 0;
-    const std::size_t digitsStart = i;
-    i = takeExponentDigits(token, length, i, value);
-    if (i == digitsStart || value >= static_cast<std::uint64_t>(kExponentLimit)) return false;
-    pattern = static_cast<std::uint32_t>(value);
-  } else {
-    ++i;
-    if (i == length) return false;
-    for (; i < length; ++i) {
-      const int h = hexadecimalDigitValue(token[i]);
-      if (h < 0) break;
-      if ((pattern & kHexadecimalTopNibble) != 0) return false;
-      pattern = (pattern << 4) | static_cast<std::uint32_t>(h);
-    }
-  }
-  // Nothing may follow the last piece: this also rejects a "$" followed by
-  // something other than its digits.
-  if (i != length) return false;
-  // Two's-complement negation when the sign was "-", without a branch:
-  // (p ^ ~0) - ~0 = ~p + 1 = -p, and (p ^ 0) - 0 = p.
-  const std::uint32_t negateMask = 0u - static_cast<std::uint32_t>(exponentNegative);
-  pattern = (pattern ^ negateMask) - negateMask;
-  // Read as a 32-bit two's-complement integer (a modular conversion).
-  const auto exponent = static_cast<std::int32_t>(pattern);
-  if (exponent <= -kExponentLimit || exponent >= kExponentLimit) return false;
-  out.writtenExponent = exponent;
-  return true;
-}
-
-ExtendedReal numberTokenValue(const NumberToken& token) noexcept {
-  const ExtendedReal accumulator = token.manyDigits
-                                       ? accumulateManyDigits(token.mantissa, token.mantissaLength)
-                                       : ExtendedReal::fromUnsigned(token.exactDigits);
-  // |scale| <= 4998 + 63, well inside the 16-bit range.
-  const auto scale = static_cast<std::int16_t>(token.writtenExponent - token.fractionDigits);
-  const ExtendedReal magnitude = scaleByPowerOfTen(accumulator, scale);
-  // Exact negation by the sign bit alone, without a branch on the sign.
-  const auto signBit = static_cast<std::uint16_t>(token.negative ? ExtendedReal::kSignMask : 0);
-  return ExtendedReal::fromBits(static_cast<std::uint16_t>(magnitude.signExponent() ^ signBit),
-                                magnitude.significand());
 }
 
 bool parseNumberToken(const std::uint8_t* token, std::size_t length, ExtendedReal& value) noexcept {
