@@ -95,7 +95,10 @@ inline std::uint64_t nearestInteger(ExtendedReal x) noexcept {
   const std::uint64_t integer = significand >> fractionBits;
   const std::uint64_t fraction = significand & ((std::uint64_t{1} << fractionBits) - 1);
   const std::uint64_t half = std::uint64_t{1} << (fractionBits - 1);
-  // Above the half, or at the half with integer odd; no branch.
+  // Above the half, or at the half with integer odd; no branch, as whether
+  // it rounds up is random in the data (convertRowsInMemory in
+  // bench/convert_rows_bench.cpp: 6.62 to 5.93 ms, median of 7, with the
+  // other roundings taken the same way).
   return integer + (fraction > half - (integer & 1) ? 1 : 0);
 }
 
@@ -117,7 +120,8 @@ inline std::uint64_t roundedTenth(std::uint64_t v) noexcept {
   // with b >= 61.
   std::uint64_t significand = (quotient << fractionBits) | (scaledRemainder / ten);
   const std::uint64_t rest = scaledRemainder % ten;
-  // Above the half (5), or at it with the significand odd; no branch.
+  // Above the half (5), or at it with the significand odd; no branch
+  // (convertRowsInMemory, as in nearestInteger).
   significand += rest > 5 - (significand & 1) ? 1 : 0;
   const std::uint64_t integer = significand >> fractionBits;
   const std::uint64_t fraction = significand & ((std::uint64_t{1} << fractionBits) - 1);
