@@ -135,12 +135,21 @@ inline bool scanNumberToken(const std::uint8_t* token, std::size_t length,
   // Integer digits, point, fraction digits. length <= 64 bounds the count.
   std::uint64_t exact = 0;
   std::size_t count = 0;
-  i = detail::takeDigits(token, length, i, exact, count);
   std::size_t fractionDigits = 0;
-  if (i < length && token[i] == '.') {
-    const std::size_t integerDigits = count;
-    i = detail::takeDigits(token, length, i + 1, exact, count);
-    fractionDigits = count - integerDigits;
+  if (i + 1 < length && token[i + 1] == '.' && static_cast<std::uint8_t>(token[i] - '0') <= 9) {
+    // One digit before the point, as scientific notation writes it (and the
+    // cells of a table): taken alone instead of by a word step.
+    exact = static_cast<std::uint8_t>(token[i] - '0');
+    count = 1;
+    i = detail::takeDigits(token, length, i + 2, exact, count);
+    fractionDigits = count - 1;
+  } else {
+    i = detail::takeDigits(token, length, i, exact, count);
+    if (i < length && token[i] == '.') {
+      const std::size_t integerDigits = count;
+      i = detail::takeDigits(token, length, i + 1, exact, count);
+      fractionDigits = count - integerDigits;
+    }
   }
   if (i == mantissaStart) return false;  // no digit and no point
   out.mantissa = token + mantissaStart;
