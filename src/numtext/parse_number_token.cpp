@@ -1,7 +1,5 @@
 #include "numtext/parse_number_token.h"
 
-#include "numtext/conversion_mode.h"
-
 namespace numtext {
 
 ExtendedReal detail::accumulateManyDigits(const std::uint8_t* mantissa,
@@ -26,20 +24,6 @@ ExtendedReal detail::accumulateManyDigits(const std::uint8_t* mantissa,
         accumulator + ExtendedReal::fromUnsigned(static_cast<std::uint8_t>(mantissa[i] - '0'));
   }
   return accumulator;
-}
-
-bool parseNumberToken(const std::uint8_t* token, std::size_t length, ExtendedReal& value) noexcept {
-  const ConversionMode mode;
-  NumberToken scanned;
-  if (!scanNumberToken(token, length, scanned)) return false;
-  const ExtendedReal result = numberTokenValue(scanned);
-  // Only overflow can occur (the operands are finite and the divisors
-  // non-zero); the invalid flag is tested as well for safety.
-  if ((arithmeticFlags() & (ArithmeticFlags::kOverflow | ArithmeticFlags::kInvalid)) != 0) {
-    return false;
-  }
-  value = result;
-  return true;
 }
 
 }  // namespace numtext

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "numtext/conversion_mode.h"
 #include "numtext/extended_real.h"
 #include "numtext/number_token.h"
 
@@ -17,6 +18,19 @@ namespace numtext {
 // is applied by scaleByPowerOfTen; a leading "-" negates.
 // Returns false, leaving value untouched, when the token breaks the grammar,
 // its exponent lies outside -4998..4998, or the value overflows.
-bool parseNumberToken(const std::uint8_t* token, std::size_t length, ExtendedReal& value) noexcept;
+inline bool parseNumberToken(const std::uint8_t* token, std::size_t length,
+                             ExtendedReal& value) noexcept {
+  const ConversionMode mode;
+  NumberToken scanned;
+  if (!scanNumberToken(token, length, scanned)) return false;
+  const ExtendedReal result = numberTokenValue(scanned);
+  // Only overflow can occur (the operands are finite and the divisors
+  // non-zero); the invalid flag is tested as well for safety.
+  if ((arithmeticFlags() & (ArithmeticFlags::kOverflow | ArithmeticFlags::kInvalid)) != 0) {
+    return false;
+  }
+  value = result;
+  return true;
+}
 
 }  // namespace numtext
