@@ -40,17 +40,6 @@ std::vector<double> makeValues(int significantDigits, std::size_t count) {
   return values;
 }
 
-void formatValues(benchmark::State& state, int significantDigits) {
-  const std::vector<double> values = makeValues(significantDigits, 4096);
-  std::size_t index = 0;
-  for (auto _ : state) {
-    textio::LineText text = numtext::formatScientific(values[index], kCellWidth);
-    benchmark::DoNotOptimize(text);
-    index = (index + 1) % values.size();
-  }
-  state.SetItemsProcessed(state.iterations());
-}
-
 // The form the row conversion uses: the text stored in place.
 void formatValuesInPlace(benchmark::State& state, int significantDigits) {
   const std::vector<double> values = makeValues(significantDigits, 4096);
@@ -64,12 +53,6 @@ void formatValuesInPlace(benchmark::State& state, int significantDigits) {
   state.SetItemsProcessed(state.iterations());
 }
 
-void formatSevenDigits(benchmark::State& state) {
-  formatValues(state, 7);
-}
-void formatSeventeenDigits(benchmark::State& state) {
-  formatValues(state, 17);
-}
 void formatSevenDigitsInPlace(benchmark::State& state) {
   formatValuesInPlace(state, 7);
 }
@@ -79,7 +62,5 @@ void formatSeventeenDigitsInPlace(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(formatSevenDigits);
-BENCHMARK(formatSeventeenDigits);
 BENCHMARK(formatSevenDigitsInPlace);
 BENCHMARK(formatSeventeenDigitsInPlace);

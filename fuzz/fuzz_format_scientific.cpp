@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   double value = 0;
   std::memcpy(&value, &bits, sizeof value);
 
-  const textio::LineText text = numtext::formatScientific(value, width);
+  textio::LineText text;
+  numtext::formatScientific(value, width, text);
   const std::size_t s = width < 10 ? 2 : (width > 26 ? 18 : static_cast<std::size_t>(width - 8));
   const bool negative = (bits >> 63) != 0;
   const bool isNaN =

@@ -1,33 +1,114 @@
 #pragma once
 
-// The two stages of parseNumberToken, exposed so that each can be tested on
-// its own: scanNumberToken checks the grammar of the token bytes and splits
-// them into sign, digits, fraction-digit count and written exponent with
-// integer operations only; numberTokenValue turns that split form into an
-// ExtendedReal.
+// The two stages of parseNumberToken: one scan of a token's bytes into a
+// small description, and the value that the arithmetic gives for it. They
+// are defined here, inline, so that parseNumberToken runs them without calls
+// and tests can run each on its own.
 
 #include <cstddef>
 #include <cstdint>
 
+#include "numtext/byte_lanes.h"
 #include "numtext/extended_real.h"
-#include "numtext/parse_number_token.h"
+#include "numtext/scale_by_power_of_ten.h"
 
 namespace numtext {
 
+inline constexpr std::size_t kMaxNumberTokenLength = 64;  // token bytes kept by readNumber
+inline constexpr std::int32_t kExponentLimit = 4999;      // |written exponent| < 4999
+
+// Every integer of up to 19 decimal digits is below 10^19 < 2^64, so the
+// digits of a mantissa of at most 19 digits form an exact 64-bit integer.
+inline constexpr std::size_t kExactDigitCount = 19;
+
 // A token that follows the number grammar, taken apart.
 //
-// Invariants (as scanNumberToken leaves it): digitCount <= 64 and every
-// digits[i] with i < digitCount is 0..9, the bytes beyond holding any value
-// (but initialized: the value stage loads them in words and ignores them);
+// Invariants (as scanNumberToken leaves it): digitCount <= 64;
 // 0 <= fractionDigits <= 63 and fractionDigits <= digitCount;
-// -4998 <= writtenExponent <= 4998.
+// -4998 <= writtenExponent <= 4998. With digitCount <= kExactDigitCount,
+// exactDigits is the integer that the digits form, read without the point;
+// with more digits (manyDigits), exactDigits is unspecified and the digits
+// are read again from mantissa[0 .. mantissaLength - 1], the digits and the
+// point as they stand in the token (the token must outlive the
+// description).
 struct NumberToken {
-  bool negative = false;             // the token starts with "-"
-  std::uint8_t digitCount = 0;       // digits before and after the point, in order
-  std::int16_t fractionDigits = 0;   // how many of them follow the point
-  std::int32_t writtenExponent = 0;  // the value after "E"/"e"; 0 without an exponent
-  std::uint8_t digits[kMaxNumberTokenLength] = {};  // digit values 0..9, not characters
+  bool negative = false;                   // the token starts with "-"
+  bool manyDigits = false;                 // digitCount > kExactDigitCount
+  std::uint8_t digitCount = 0;             // digits before and after the point, in order
+  std::uint8_t mantissaLength = 0;         // digitCount, plus 1 with a point
+  std::int16_t fractionDigits = 0;         // how many of the digits follow the point
+  std::int32_t writtenExponent = 0;        // the value after "E"/"e"; 0 without an exponent
+  std::uint64_t exactDigits = 0;           // the digits as an integer, without manyDigits
+  const std::uint8_t* mantissa = nullptr;  // the first digit or point of the token
 };
+
+namespace detail {
+
+// The value 0..15 of a hexadecimal digit, or -1 for any other byte.
+constexpr int hexadecimalDigitValue(std::uint8_t c) noexcept {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// A "$" exponent fails when a shift by four bits would push a set bit out of
+// the 32 bits, that is when one of the top four bits is already set.
+inline constexpr std::uint32_t kHexadecimalTopNibble = 0xF0000000u;
+
+// acc * 10 + d stays below 2^64 exactly when acc < kFastLimit, or
+// acc == kFastLimit and d <= kFastLimitLastDigit:
+// 2^64 - 1 = 18446744073709551615 = 1844674407370955161 * 10 + 5.
+inline constexpr std::uint64_t kFastLimit = 1844674407370955161u;
+inline constexpr std::uint8_t kFastLimitLastDigit = 5;
+
+// 10^r for the r digits (1 to 8) that one word of digits adds.
+inline constexpr std::uint64_t kDigitGroupScale[9] = {1,      10,      100,      1000,     10000,
+                                                      100000, 1000000, 10000000, 100000000};
+
+// token[i .. i+7] in the lanes of a word from the lowest up; lanes from
+// length on hold 0, which is neither a digit nor a mark. A token of at least
+// eight bytes gives its last eight bytes, shifted down past those before i.
+// i <= length.
+inline std::uint64_t lanesFrom(const std::uint8_t* token, std::size_t length,
+                               std::size_t i) noexcept {
+  if (i + 8 <= length) return loadLanes(token + i);
+  if (i >= length) return 0;  // nothing left (and no shift by a whole word)
+  if (length >= 8) return loadLanes(token + length - 8) >> (8 * (8 - (length - i)));
+  std::uint64_t word = 0;
+  for (std::size_t k = length; k > i; --k) word = (word << 8) | token[k - 1];
+  return word;
+}
+
+// Consumes the run of decimal digits from token[i] on (i <= length), eight
+// bytes at a time, and returns the index behind it. Each digit is counted in
+// count; while count stays within kExactDigitCount the digits are also
+// appended to the integer exact (then below 10^19 < 2^64).
+inline std::size_t takeDigits(const std::uint8_t* token, std::size_t length, std::size_t i,
+                              std::uint64_t& exact, std::size_t& count) noexcept {
+  for (;;) {
+    const std::uint64_t word = lanesFrom(token, length, i);
+    const int run = leadingDigitLanes(word);
+    if (run == 0) return i;
+    const auto digits = static_cast<std::size_t>(run);
+    count += digits;
+    if (count <= kExactDigitCount) {
+      exact = exact * kDigitGroupScale[digits] + digitRunValue(word, run);
+    }
+    i += digits;
+    if (run < 8) return i;
+  }
+}
+
+// The accumulation of a mantissa of more than kExactDigitCount digits, read
+// again from its bytes (digits and at most one point): exact in 64-bit
+// integers while the value stays below 2^64 (every intermediate of the
+// rounded steps would be an integer below 2^64, which the significand holds
+// exactly); from the digit that would carry it to 2^64 on, the steps are
+// rounded one by one.
+ExtendedReal accumulateManyDigits(const std::uint8_t* mantissa, std::size_t length) noexcept;
+
+}  // namespace detail
 
 // Checks token[0 .. length-1] (length 1 to 64) against the number grammar:
 //   [+|-] digits [. digits] [(E|e) [+|-] (digits | $ hexdigits)]
@@ -37,18 +118,117 @@ struct NumberToken {
 // two's-complement pattern and fails when a set bit would be shifted out of
 // the 32 bits. After the optional negation (modulo 2^32) the exponent must
 // lie in -4998..4998. On success fills out and returns true; on failure
-// returns false and out is unspecified. Pure integer work: touches neither
-// the arithmetic flags nor any other state.
-bool scanNumberToken(const std::uint8_t* token, std::size_t length, NumberToken& out) noexcept;
+// returns false and out is unspecified. One pass over the bytes, in integer
+// operations only: touches neither the arithmetic flags nor any other state.
+inline bool scanNumberToken(const std::uint8_t* token, std::size_t length,
+                            NumberToken& out) noexcept {
+  if (length == 0) return false;
+
+  // Sign, only as the first byte. Signs are random in a listing, so this is
+  // done without branches: with the roundings, the exponent mark and the
+  // exponent sign taken the same way, convertRowsInMemory
+  // (bench/convert_rows_bench.cpp) went from 6.62 to 5.93 ms, median of 7.
+  out.negative = token[0] == '-';
+  std::size_t i = (token[0] == '+' || token[0] == '-') ? 1 : 0;
+  const std::size_t mantissaStart = i;
+
+  // Integer digits, point, fraction digits. length <= 64 bounds the count.
+  std::uint64_t exact = 0;
+  std::size_t count = 0;
+  std::size_t fractionDigits = 0;
+  if (i + 1 < length && token[i + 1] == '.' && static_cast<std::uint8_t>(token[i] - '0') <= 9) {
+    // One digit before the point, as scientific notation writes it (and the
+    // cells of a table): taken alone instead of by a word step.
+    exact = static_cast<std::uint8_t>(token[i] - '0');
+    count = 1;
+    i = detail::takeDigits(token, length, i + 2, exact, count);
+    fractionDigits = count - 1;
+  } else {
+    i = detail::takeDigits(token, length, i, exact, count);
+    if (i < length && token[i] == '.') {
+      const std::size_t integerDigits = count;
+      i = detail::takeDigits(token, length, i + 1, exact, count);
+      fractionDigits = count - integerDigits;
+    }
+  }
+  if (i == mantissaStart) return false;  // no digit and no point
+  out.mantissa = token + mantissaStart;
+  out.mantissaLength = static_cast<std::uint8_t>(i - mantissaStart);
+  out.digitCount = static_cast<std::uint8_t>(count);
+  out.manyDigits = count > kExactDigitCount;
+  out.exactDigits = exact;
+  out.fractionDigits = static_cast<std::int16_t>(fractionDigits);
+  out.writtenExponent = 0;
+  if (i == length) return true;
+
+  // Exponent: "E" (45h) and "e" (65h) are the only bytes that give 65h with
+  // bit 5 set.
+  if ((token[i] | 0x20) != 'e') return false;
+  ++i;
+  if (i == length) return false;
+  // The exponent's sign is random in a listing: taken without branches
+  // (convertRowsInMemory, as for the mantissa's sign above).
+  const bool exponentNegative = token[i] == '-';
+  i += static_cast<std::size_t>(exponentNegative | (token[i] == '+'));
+  if (i == length) return false;
+  std::uint32_t pattern = 0;
+  if (token[i] != '$') {
+    // A byte at a time: exponents have few digits. Every value from
+    // kExponentLimit up fails, those from 2^31 up included, so the value is
+    // held at kExponentLimit once it gets there (and stays below 2^32).
+    constexpr auto kLimit = static_cast<std::uint32_t>(kExponentLimit);
+    const std::size_t digitsStart = i;
+    for (; i < length; ++i) {
+      const auto d = static_cast<std::uint32_t>(token[i] - '0');
+      if (d > 9) break;
+      pattern = (pattern < kLimit ? pattern : kLimit) * 10 + d;
+    }
+    if (i == digitsStart || pattern >= kLimit) return false;
+  } else {
+    ++i;
+    if (i == length) return false;
+    for (; i < length; ++i) {
+      const int h = detail::hexadecimalDigitValue(token[i]);
+      if (h < 0) break;
+      if ((pattern & detail::kHexadecimalTopNibble) != 0) return false;
+      pattern = (pattern << 4) | static_cast<std::uint32_t>(h);
+    }
+  }
+  // Nothing may follow the last piece: this also rejects a "$" followed by
+  // something other than its digits.
+  if (i != length) return false;
+  // Two's-complement negation when the sign was "-", without a branch
+  // (the compiler had made it a jump on a random sign; convertRowsInMemory,
+  // as above): (p ^ ~0) - ~0 = ~p + 1 = -p, and (p ^ 0) - 0 = p.
+  const std::uint32_t negateMask = 0u - static_cast<std::uint32_t>(exponentNegative);
+  pattern = (pattern ^ negateMask) - negateMask;
+  // Read as a 32-bit two's-complement integer (a modular conversion).
+  const auto exponent = static_cast<std::int32_t>(pattern);
+  if (exponent <= -kExponentLimit || exponent >= kExponentLimit) return false;
+  out.writtenExponent = exponent;
+  return true;
+}
 
 // The value of a scanned token: the digits accumulated as
 // accumulator * 10 (rounded) + digit (rounded), starting from +0, then
 // scaleByPowerOfTen by writtenExponent - fractionDigits, then negated if
 // negative (exactly; a zero becomes -0). While the digits so far form an
-// integer below 2^64 the accumulation runs exactly in 64-bit integers, which
-// gives the same value as the rounded steps. Runs in the caller's arithmetic
-// mode and raises its flags: overflow leaves an infinity and kOverflow, which
-// the caller must test. token must satisfy the NumberToken invariants.
-ExtendedReal numberTokenValue(const NumberToken& token) noexcept;
+// integer below 2^64 the accumulation is exact, so it runs in 64-bit
+// integers, which gives the same value as the rounded steps. Runs in the
+// caller's arithmetic mode and raises its flags: overflow leaves an infinity
+// and kOverflow, which the caller must test. token must satisfy the
+// NumberToken invariants.
+inline ExtendedReal numberTokenValue(const NumberToken& token) noexcept {
+  const ExtendedReal accumulator =
+      token.manyDigits ? detail::accumulateManyDigits(token.mantissa, token.mantissaLength)
+                       : ExtendedReal::fromUnsigned(token.exactDigits);
+  // |scale| <= 4998 + 63, well inside the 16-bit range.
+  const auto scale = static_cast<std::int16_t>(token.writtenExponent - token.fractionDigits);
+  const ExtendedReal magnitude = scaleByPowerOfTen(accumulator, scale);
+  // Exact negation by the sign bit alone, without a branch on the sign.
+  const auto signBit = static_cast<std::uint16_t>(token.negative ? ExtendedReal::kSignMask : 0);
+  return ExtendedReal::fromBits(static_cast<std::uint16_t>(magnitude.signExponent() ^ signBit),
+                                magnitude.significand());
+}
 
 }  // namespace numtext

@@ -3,12 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "numtext/conversion_mode.h"
 #include "numtext/extended_real.h"
+#include "numtext/number_token.h"
 
 namespace numtext {
-
-inline constexpr std::size_t kMaxNumberTokenLength = 64;  // token bytes kept by readNumber
-inline constexpr std::int32_t kExponentLimit = 4999;      // |written exponent| < 4999
 
 // Converts the bytes of one number token (1 to 64 bytes) into an
 // ExtendedReal, in conversion mode. Grammar: optional sign, digits with an
@@ -19,6 +18,19 @@ inline constexpr std::int32_t kExponentLimit = 4999;      // |written exponent| 
 // is applied by scaleByPowerOfTen; a leading "-" negates.
 // Returns false, leaving value untouched, when the token breaks the grammar,
 // its exponent lies outside -4998..4998, or the value overflows.
-bool parseNumberToken(const std::uint8_t* token, std::size_t length, ExtendedReal& value) noexcept;
+inline bool parseNumberToken(const std::uint8_t* token, std::size_t length,
+                             ExtendedReal& value) noexcept {
+  const ConversionMode mode;
+  NumberToken scanned;
+  if (!scanNumberToken(token, length, scanned)) return false;
+  const ExtendedReal result = numberTokenValue(scanned);
+  // Only overflow can occur (the operands are finite and the divisors
+  // non-zero); the invalid flag is tested as well for safety.
+  if ((arithmeticFlags() & (ArithmeticFlags::kOverflow | ArithmeticFlags::kInvalid)) != 0) {
+    return false;
+  }
+  value = result;
+  return true;
+}
 
 }  // namespace numtext

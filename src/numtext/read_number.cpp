@@ -1,10 +1,10 @@
 #include "numtext/read_number.h"
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "numtext/byte_lanes.h"
 #include "numtext/parse_number_token.h"
 #include "textio/io_result.h"
 #include "textio/text_file.h"
@@ -13,34 +13,16 @@ namespace numtext {
 
 namespace {
 
-// Bytes up to this value separate tokens (0x1A, the end mark, ends the text).
-constexpr std::uint8_t kLastSeparator = 0x20;
-
-constexpr std::uint64_t everyByte(std::uint8_t value) noexcept {
-  return 0x0101010101010101u * value;
-}
-
 // The number of bytes at the start of [begin, end) that are above 0x20, up
-// to the first that is not. Eight bytes at a time where eight remain: per
-// byte, b - 21h reaches bit 7 for b below 21h (and for b from A1h up, which
-// the & ~b drops with every b from 80h up). A byte borrows from the next one
-// only when it is itself below 21h, so the lowest marked byte is exact.
+// to the first that is not: eight bytes at a time where eight remain.
 std::size_t tokenByteRun(const std::uint8_t* begin, const std::uint8_t* end) noexcept {
   const std::uint8_t* p = begin;
-  if constexpr (std::endian::native == std::endian::little) {
-    while (end - p >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p, sizeof word);
-      const std::uint64_t separators =
-          (word - everyByte(kLastSeparator + 1)) & ~word & everyByte(0x80);
-      if (separators != 0) {
-        return static_cast<std::size_t>(p - begin) +
-               static_cast<std::size_t>(std::countr_zero(separators) / 8);
-      }
-      p += 8;
-    }
+  while (end - p >= 8) {
+    const int lane = firstSeparatorLane(loadLanes(p));
+    if (lane < 8) return static_cast<std::size_t>(p - begin) + static_cast<std::size_t>(lane);
+    p += 8;
   }
-  while (p != end && *p > kLastSeparator) ++p;
+  while (p != end && *p > kLastSeparatorByte) ++p;
   return static_cast<std::size_t>(p - begin);
 }
 
@@ -56,7 +38,7 @@ ExtendedReal readNumber(textio::TextReader& reader) noexcept {
     const std::uint8_t* const begin = reader.unreadBegin();
     const std::uint8_t* const end = reader.unreadEnd();
     const std::uint8_t* p = begin;
-    while (p != end && *p <= kLastSeparator && *p != textio::kEofMark) ++p;
+    while (p != end && *p <= kLastSeparatorByte && *p != textio::kEofMark) ++p;
     reader.consume(static_cast<std::size_t>(p - begin));
     if (p != end) {
       if (*p == textio::kEofMark) return ExtendedReal{};

@@ -29,7 +29,8 @@ TEST(FindText, GivesTheFirstPositionByteForByte) {
       {"ab", "aab", 2},  // a partial match must not skip the real start
       {"aab", "aaab", 2},
       {".", " 1.50000000000000E+0000", 3},
-      {"\xE9", "caf\xE9", 4},  // bytes above 127 compare as bytes
+      {"\xE9", "caf\xE9", 4},    // bytes above 127 compare as bytes
+      {"X", "\xB5s per Hz", 0},  // B5h differs from "X" (58h) in bits 7, 5, 3 and 2 alone
       {std::string_view("\0", 1), std::string("a\0b", 3), 2},
   };
   for (const FindCase& c : cases) {

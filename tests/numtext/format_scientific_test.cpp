@@ -13,6 +13,7 @@
 
 #include "numtext/conversion_mode.h"
 #include "numtext/extended_real.h"
+#include "numtext/format_scientific_detail.h"
 #include "numtext/scale_by_power_of_ten.h"
 #include "x87_bridge.h"
 
@@ -34,8 +35,16 @@ std::string hexText(std::uint64_t bits) {
   return text;
 }
 
+// The text of the value with bits in a field of width, formatted into a
+// fresh text.
+textio::LineText formatted(double value, std::int16_t width = 23) {
+  textio::LineText text;
+  formatScientific(value, width, text);
+  return text;
+}
+
 std::string cellText(std::uint64_t bits, std::int16_t width = 23) {
-  return std::string(formatScientific(doubleFromBits(bits), width).view());
+  return std::string(formatted(doubleFromBits(bits), width).view());
 }
 
 // Doubles given by their bits; the decimal they were written from is in the
@@ -172,7 +181,9 @@ class ComposeScientific : public testing::TestWithParam<TextCase> {};
 
 TEST_P(ComposeScientific, RoundsAndLaysOutTheDigits) {
   const TextCase& c = GetParam();
-  EXPECT_EQ(composeScientific(c.negative, c.exponent, c.digits, c.s, c.width).view(), c.expected);
+  textio::LineText text;
+  composeScientific(c.negative, c.exponent, c.digits, c.s, c.width, text);
+  EXPECT_EQ(text.view(), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -257,15 +268,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FormatScientific, LeavesEveryFlagClear) {
   setArithmeticFlags(ArithmeticFlags::kOverflow);
-  formatScientific(doubleFromBits(0x3FD3333333333333), 23);  // inexact scaling
+  formatted(doubleFromBits(0x3FD3333333333333));  // inexact scaling
   EXPECT_EQ(arithmeticFlags(), 0);
-  formatScientific(doubleFromBits(0x0000000000000001), 23);
+  formatted(doubleFromBits(0x0000000000000001));
   EXPECT_EQ(arithmeticFlags(), 0);
 }
 
-// The in-place form replaces all that the text held, with or without blanks
-// in front, and gives the text of the value form.
-TEST(FormatScientific, InPlaceReplacesWhatTheTextHeld) {
+// The text replaces all that the text held, with or without blanks in
+// front: a full text gives the same as a fresh one.
+TEST(FormatScientific, ReplacesWhatTheTextHeld) {
   const std::uint64_t bits[] = {0x3FE5555555555555, 0xBFE0000000000000, 0x8000000000000000,
                                 0x7FF0000000000000, 0x7FF8000000000000};
   const std::int16_t widths[] = {-1, 9, 10, 23, 26, 27, 255, 300};
@@ -285,7 +296,7 @@ TEST(FormatScientific, EveryFiniteDoubleHasOnePointAtPositionThree) {
     std::uint64_t bits = random();
     if ((bits & 0x7FF0000000000000) == 0x7FF0000000000000) continue;  // not finite
     if (i % 8 == 0) bits &= 0x800FFFFFFFFFFFFF;                       // a subnormal
-    const textio::LineText text = formatScientific(doubleFromBits(bits), 23);
+    const textio::LineText text = formatted(doubleFromBits(bits));
     ASSERT_EQ(text.length(), 23u) << hexText(bits);
     ASSERT_EQ(text.view().find('.'), 2u) << hexText(bits);
     ASSERT_EQ(text.view().rfind('.'), 2u) << hexText(bits);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -13,6 +14,7 @@
 #include "numtext/extended_real.h"
 #include "numtext/number_token.h"
 #include "numtext/parse_number_token.h"
+#include "numtext/scale_by_power_of_ten.h"
 #include "x87_bridge.h"
 
 namespace numtext {
@@ -22,19 +24,20 @@ const std::uint8_t* bytesOf(std::string_view text) {
   return reinterpret_cast<const std::uint8_t*>(text.data());
 }
 
-// The digit values of a scanned token as a string of characters "0".."9".
+// The digits of a scanned token's mantissa, without the point.
 std::string digitText(const NumberToken& token) {
   std::string text;
-  for (std::size_t i = 0; i < token.digitCount; ++i) {
-    text += static_cast<char>('0' + token.digits[i]);
+  for (std::size_t i = 0; i < token.mantissaLength; ++i) {
+    if (token.mantissa[i] != '.') text += static_cast<char>(token.mantissa[i]);
   }
   return text;
 }
 
-NumberToken tokenOfDigits(std::string_view digits) {
-  NumberToken token;
-  for (char c : digits) token.digits[token.digitCount++] = static_cast<std::uint8_t>(c - '0');
-  return token;
+// The integer that up to 19 digits form.
+std::uint64_t integerOf(std::string_view digits) {
+  std::uint64_t value = 0;
+  for (char c : digits) value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  return value;
 }
 
 std::uint64_t doubleBits(double value) {
@@ -84,6 +87,11 @@ TEST(ScanNumberToken, SplitsAcceptedForms) {
       {"1E$000000000000000F", false, "1", 0, 15},  // leading zeros shift out no set bit
       {sixtyThreeFractionDigits, false, std::string_view(sixtyThreeFractionDigits).substr(1), 63,
        0},
+      // The exact integer holds 19 digits, before and after the point, across word steps.
+      {"1234567890123456789", false, "1234567890123456789", 0, 0},
+      {"-12345678.90123456789", true, "1234567890123456789", 11, 0},
+      {"12345678901234567890", false, "12345678901234567890", 0, 0},
+      {"0000000000.0000000001e7", false, "00000000000000000001", 10, 7},
   };
   for (const ScanCase& c : cases) {
     SCOPED_TRACE(std::string(c.token));
@@ -91,6 +99,11 @@ TEST(ScanNumberToken, SplitsAcceptedForms) {
     ASSERT_TRUE(scanNumberToken(bytesOf(c.token), c.token.size(), token));
     EXPECT_EQ(token.negative, c.negative);
     EXPECT_EQ(digitText(token), c.digits);
+    EXPECT_EQ(token.digitCount, c.digits.size());
+    EXPECT_EQ(token.manyDigits, c.digits.size() > kExactDigitCount);
+    if (!token.manyDigits) {
+      EXPECT_EQ(token.exactDigits, integerOf(c.digits));
+    }
     EXPECT_EQ(token.fractionDigits, c.fractionDigits);
     EXPECT_EQ(token.writtenExponent, c.writtenExponent);
   }
@@ -197,7 +210,9 @@ TEST(NumberTokenValue, ExactIntegerPathAgreesWithRoundedSteps) {
   const ConversionMode mode;
   for (const std::string& digits : digitStrings) {
     SCOPED_TRACE(digits);
-    const ExtendedReal value = numberTokenValue(tokenOfDigits(digits));
+    NumberToken token;
+    ASSERT_TRUE(scanNumberToken(bytesOf(digits), digits.size(), token));
+    const ExtendedReal value = numberTokenValue(token);
     const ExtendedReal reference = slowAccumulation(digits);
     EXPECT_TRUE(value.sameBits(reference))
         << std::hex << value.signExponent() << ":" << value.significand() << " vs "
@@ -325,20 +340,69 @@ TEST(ParseNumberToken, FailureLeavesTheValueUntouchedAndTheFlagsClear) {
   EXPECT_EQ(arithmeticFlags(), 0);
 }
 
-// The token's value as the two stages give it on their own, with the same
-// overflow rule: false when the token is no number.
-bool twoStageValue(std::string_view token, ExtendedReal& value) {
+// The token's value by the rules applied one byte at a time: the grammar
+// step by step, every digit through the rounded ExtendedReal steps, then
+// the scale and the sign; false when the token is no number.
+bool referenceValue(std::string_view token, ExtendedReal& value) {
   const ConversionMode mode;
-  NumberToken scanned;
-  if (!scanNumberToken(bytesOf(token), token.size(), scanned)) return false;
-  value = numberTokenValue(scanned);
-  return (arithmeticFlags() & (ArithmeticFlags::kOverflow | ArithmeticFlags::kInvalid)) == 0;
+  std::size_t i = 0;
+  const bool negative = !token.empty() && token[0] == '-';
+  if (!token.empty() && (token[0] == '+' || token[0] == '-')) ++i;
+  const std::size_t mantissaStart = i;
+  std::string digits;
+  int fractionDigits = 0;
+  while (i < token.size() && token[i] >= '0' && token[i] <= '9') digits += token[i++];
+  if (i < token.size() && token[i] == '.') {
+    ++i;
+    while (i < token.size() && token[i] >= '0' && token[i] <= '9') {
+      digits += token[i++];
+      ++fractionDigits;
+    }
+  }
+  if (i == mantissaStart) return false;
+  std::int64_t exponent = 0;
+  if (i < token.size() && (token[i] == 'E' || token[i] == 'e')) {
+    ++i;
+    if (i == token.size()) return false;
+    const bool exponentNegative = token[i] == '-';
+    if (token[i] == '+' || token[i] == '-') {
+      if (++i == token.size()) return false;
+    }
+    std::uint64_t pattern = 0;
+    const std::size_t digitsStart = i + (token[i] == '$' ? 1 : 0);
+    if (token[i] == '$') {
+      for (++i; i < token.size() && std::isxdigit(static_cast<unsigned char>(token[i])); ++i) {
+        const char c = token[i];
+        pattern =
+            pattern * 16 + static_cast<std::uint64_t>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+        if (pattern > 0xFFFFFFFFu) return false;
+      }
+    } else {
+      for (; i < token.size() && token[i] >= '0' && token[i] <= '9'; ++i) {
+        pattern = pattern * 10 + static_cast<std::uint64_t>(token[i] - '0');
+        if (pattern >= (std::uint64_t{1} << 31)) return false;
+      }
+    }
+    if (i == digitsStart) return false;
+    std::uint32_t bits = static_cast<std::uint32_t>(pattern);
+    if (exponentNegative) bits = 0u - bits;
+    exponent = static_cast<std::int32_t>(bits);
+    if (exponent <= -4999 || exponent >= 4999) return false;
+  }
+  if (i != token.size()) return false;
+  ExtendedReal accumulator = slowAccumulation(digits);
+  accumulator =
+      scaleByPowerOfTen(accumulator, static_cast<std::int16_t>(exponent - fractionDigits));
+  if (negative) accumulator = accumulator.negated();
+  if ((arithmeticFlags() & ArithmeticFlags::kOverflow) != 0) return false;
+  value = accumulator;
+  return true;
 }
 
-// Tokens around the limits of the one-pass path for the common form: 18 to
-// 20 digits, leading zeros, runs that end on and beside the eight-byte
-// steps, exponents up to 4999 with and without zeros in front, and the
-// forms that it leaves to the two stages or that are no number.
+// Tokens around the limits of the word-at-a-time scan: 18 to 20 digits
+// (the end of the exact integer), leading zeros, runs that end on and beside
+// the eight-byte steps, exponents up to 4999 with and without zeros in
+// front, "$" exponents, and bytes that make the token no number.
 std::string generatedToken(std::mt19937_64& random) {
   auto pick = [&random](std::size_t n) { return static_cast<std::size_t>(random() % n); };
   auto digits = [&](std::size_t n) {
@@ -376,7 +440,7 @@ std::string generatedToken(std::mt19937_64& random) {
   return token.size() <= kMaxNumberTokenLength ? token : token.substr(0, kMaxNumberTokenLength);
 }
 
-TEST(ParseNumberToken, AgreesWithTheTwoStagesOnGeneratedTokens) {
+TEST(ParseNumberToken, AgreesWithAByteByByteReferenceOnGeneratedTokens) {
   std::mt19937_64 random(20261222);
   int mismatches = 0;
   int numbers = 0;
@@ -384,7 +448,7 @@ TEST(ParseNumberToken, AgreesWithTheTwoStagesOnGeneratedTokens) {
     const std::string token = generatedToken(random);
     ExtendedReal expected = ExtendedReal::fromBits(0x1234, 0x5678);
     ExtendedReal value = expected;
-    const bool expectedOk = twoStageValue(token, expected);
+    const bool expectedOk = referenceValue(token, expected);
     const bool ok = parseNumberToken(bytesOf(token), token.size(), value);
     numbers += ok ? 1 : 0;
     if (ok != expectedOk || (ok && !value.sameBits(expected))) {

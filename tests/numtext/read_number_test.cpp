@@ -88,8 +88,11 @@ TEST_F(ReadNumberTest, EmptyFileGivesPlusZeroWithoutCode) {
 }
 
 TEST_F(ReadNumberTest, FailedTokenIsConsumedAndGivesPlusZeroWith106) {
-  openWith("1,5 -1E4999 -INF 1.5; 2");
-  for (int i = 0; i < 4; ++i) {
+  // A byte from 80h up inside a token is a token byte, never a separator.
+  openWith(
+      "12\xB0"
+      "34 1,5 -1E4999 -INF 1.5; 2");
+  for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(bitsOf(readNumber(reader_)), kPlusZeroBits);
     EXPECT_EQ(ioResult(), textio::kIoErrorNotANumber);
   }

@@ -1,0 +1,96 @@
+#pragma once
+
+// Byte-parallel tests on eight text bytes at once: the bytes are loaded into
+// the eight 8-bit lanes of a 64-bit word, the first byte in the lowest lane
+// on every platform, and each test marks bit 7 of the lanes it selects.
+// Every lane is computed without carries or borrows between lanes, or with
+// borrows that only a selected lane emits, so the lowest marked lane is exact
+// and its index is the answer. Bytes are unsigned, 00h to FFh; a byte from
+// 80h up is tested like any other. Pure functions; no state.
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace numtext {
+
+// value in every lane.
+constexpr std::uint64_t everyByte(std::uint8_t value) noexcept {
+  return 0x0101010101010101u * value;
+}
+
+inline constexpr std::uint64_t kLaneHighBits = everyByte(0x80);
+
+// bytes[0..7] as a word, bytes[0] in the lowest lane.
+inline std::uint64_t loadLanes(const std::uint8_t* bytes) noexcept {
+  std::uint64_t word = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&word, bytes, sizeof word);
+  } else {
+    for (int i = 7; i >= 0; --i) word = (word << 8) | bytes[i];
+  }
+  return word;
+}
+
+// The index (0 to 7) of the lowest lane whose bit 7 is set in marks, or 8
+// when none is.
+constexpr int lowestMarkedLane(std::uint64_t marks) noexcept {
+  return std::countr_zero(marks) / 8;  // countr_zero(0) = 64
+}
+
+// The index of the first lane that holds byte, or 8. Per lane x = lane ^
+// byte is 0 exactly at a match, and (x - 1) & ~x reaches bit 7 for x = 0
+// alone: ~x drops the x from 81h up whose x - 1 keeps bit 7. A lane borrows
+// from the next one only when it is itself 0, a match.
+constexpr int firstLaneEqualTo(std::uint64_t word, std::uint8_t byte) noexcept {
+  const std::uint64_t x = word ^ everyByte(byte);
+  return lowestMarkedLane((x - everyByte(1)) & ~x & kLaneHighBits);
+}
+
+// Bytes up to this value separate tokens in a listing.
+inline constexpr std::uint8_t kLastSeparatorByte = 0x20;
+
+// The index of the first lane that holds a byte up to 20h, or 8. Per lane
+// b - 21h reaches bit 7 for b below 21h, and for b from A1h up, which the
+// & ~b drops together with every b from 80h up. A lane borrows from the next
+// one only when it is itself below 21h, a selected lane.
+constexpr int firstSeparatorLane(std::uint64_t word) noexcept {
+  return lowestMarkedLane((word - everyByte(kLastSeparatorByte + 1)) & ~word & kLaneHighBits);
+}
+
+// How many lanes from the lowest up hold decimal digits "0" to "9" before
+// the first that does not (0 to 8). Per lane, without carries between lanes:
+// the low seven bits plus 80h - 30h reach bit 7 from "0" up, plus 80h - 3Ah
+// from ":" up; the | word marks every byte from 80h up, whose low seven bits
+// may look like a digit.
+constexpr int leadingDigitLanes(std::uint64_t word) noexcept {
+  const std::uint64_t low = word & everyByte(0x7F);
+  const std::uint64_t fromZero = low + everyByte(0x80 - '0');
+  const std::uint64_t fromColon = low + everyByte(0x80 - ':');
+  return lowestMarkedLane((~fromZero | fromColon | word) & kLaneHighBits);
+}
+
+// The value of eight digit values d0..d7 (0 to 9, d0 the most significant)
+// held in the lanes from the lowest up. Each step joins neighbouring lanes,
+// the more significant one times its weight: lanes to 2-digit pairs
+// (10 * 256 + 1), pairs to 4-digit groups (100 * 2^16 + 1), groups to the
+// 8-digit value (10000 * 2^32 + 1). No lane overflows (99 < 2^8, 9999 < 2^16,
+// 99999999 < 2^32), and the masks drop the lanes that mixed the wrong
+// neighbours.
+constexpr std::uint32_t eightDigitsValue(std::uint64_t digitValues) noexcept {
+  std::uint64_t word = digitValues;
+  word = ((word * (10 * 256 + 1)) >> 8) & 0x00FF00FF00FF00FFu;
+  word = ((word * (100 * 65536 + 1)) >> 16) & 0x0000FFFF0000FFFFu;
+  return static_cast<std::uint32_t>((word * (10000 * (std::uint64_t{1} << 32) + 1)) >> 32);
+}
+
+// The value of the run of digits in the lowest `count` lanes (1 to 8) of
+// word, which holds digit characters there: the characters less "0", moved
+// up so that the run fills the top lanes and zeros (leading zeros) the rest;
+// the lanes above the run, borrows included, are shifted out.
+constexpr std::uint32_t digitRunValue(std::uint64_t word, int count) noexcept {
+  return eightDigitsValue((word - everyByte('0')) << (8 * (8 - count)));
+}
+
+}  // namespace numtext

@@ -1,0 +1,189 @@
+#pragma once
+
+// The stages of formatScientific, each usable on its own (tests run them
+// one by one); the tool itself calls formatScientific alone. They are
+// defined here, inline, so that formatScientific runs them without calls.
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "numtext/digit_string.h"
+#include "numtext/extended_real.h"
+#include "numtext/scale_by_power_of_ten.h"
+#include "textio/line_text.h"
+
+namespace numtext {
+
+// kDigitBound = 10^18, exact (10^18 < 2^64).
+inline constexpr ExtendedReal kDigitBound = ExtendedReal::fromBits(0x403A, 0xDE0B6B3A76400000u);
+
+namespace detail {
+
+// 19728 / 65536 = 0.301025..., just below log10(2) = 0.301029...
+// (19728 = floor(65536 * log10(2)) = floor(19728.3...)), so e * 19728 >> 16
+// never exceeds floor(e * log10(2)).
+inline constexpr std::int32_t kLog10Of2Times65536 = 19728;
+inline constexpr int kLog10Of2Shift = 16;
+
+// The longest text of a finite value: sign, 18 digits, ".", "E", exponent
+// sign and four digits.
+inline constexpr std::size_t kMaxTextLength = 1 + 18 + 1 + 1 + 1 + 4;
+
+// kDigitBound as an integer, for comparing the rounded scaled value.
+inline constexpr std::uint64_t kDigitBoundInteger = kTenToEighteen;
+static_assert(kDigitBound.exponentField() == ExtendedReal::kExponentBias + 59 &&
+                  (kDigitBound.significand() >> (63 - 59)) == kDigitBoundInteger,
+              "kDigitBound is 10^18 = significand * 2^(59 - 63)");
+
+// The length of the text of a finite value with count significant digits:
+// sign, first digit, "." and count - 1 digits when count > 1, then "E", the
+// exponent sign and four digits.
+constexpr std::size_t textLength(std::size_t count) noexcept {
+  return (count > 1 ? count + 2 : 2) + 6;
+}
+
+// Writes the text of composeScientific, without the field, at
+// text[0 .. textLength(count) - 1]; text[textLength(count) .. 19] may be
+// overwritten on the way. Domain: text has room for kMaxTextLength
+// characters, 1 <= count <= 18, digits < 10^18, |exponent| <= 9998.
+inline void composeText(char* text, bool negative, std::int16_t exponent, std::uint64_t digits,
+                        std::size_t count) noexcept {
+  // The 18 digits go to text[2..19]; the first then moves to text[1] and
+  // the "." takes its place, so the next count - 1 digits are already where
+  // they belong.
+  const RoundedDigits rounded = roundHalfUp(digits, count);
+  const int e = rounded.carriedOut ? exponent + 1 : exponent;
+  if (count <= 16) {
+    writeLeadingSixteenDigits(rounded.digits, text + 2);  // the two left out are not shown
+  } else {
+    writeEighteenDigits(rounded.digits, text + 2);
+  }
+  text[0] = negative ? '-' : ' ';
+  text[1] = text[2];
+  std::size_t length = 2;
+  if (count > 1) {
+    text[2] = '.';
+    length = count + 2;
+  }
+  text[length++] = 'E';
+  text[length++] = e < 0 ? '-' : '+';
+  const std::uint32_t magnitude = static_cast<std::uint32_t>(e < 0 ? -e : e);
+  writeDigitPair(magnitude / 100, text + length);
+  writeDigitPair(magnitude % 100, text + length + 2);
+}
+
+}  // namespace detail
+
+// A positive value as E and v with value ~ v * 10^(E - 17) and v < 10^18.
+// v < 10^17 (a leading digit 0) where the estimate of E was one too large.
+struct ScaledDecimal {
+  std::int16_t exponent = 0;  // E
+  std::uint64_t digits = 0;   // v, the 18-digit integer
+};
+
+// The nearest integer to x, ties to even: ExtendedReal::roundedToInteger
+// followed by toUnsigned, in integer code. Domain: x finite, 0 <= x < 2^64.
+inline std::uint64_t nearestInteger(ExtendedReal x) noexcept {
+  // x = significand * 2^-fractionBits.
+  const int fractionBits = 63 - (static_cast<int>(x.exponentField()) - ExtendedReal::kExponentBias);
+  const std::uint64_t significand = x.significand();
+  if (fractionBits <= 0) return significand;  // 2^63 <= x < 2^64: an integer already
+  if (fractionBits > 64) return 0;            // x < 1/2
+  if (fractionBits == 64) return significand > ExtendedReal::kIntegerBit ? 1 : 0;  // 1/2 <= x < 1
+  const std::uint64_t integer = significand >> fractionBits;
+  const std::uint64_t fraction = significand & ((std::uint64_t{1} << fractionBits) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (fractionBits - 1);
+  // Above the half, or at the half with integer odd; no branch, as whether
+  // it rounds up is random in the data (convertRowsInMemory in
+  // bench/convert_rows_bench.cpp: 6.62 to 5.93 ms, median of 7, with the
+  // other roundings taken the same way).
+  return integer + (fraction > half - (integer & 1) ? 1 : 0);
+}
+
+// v / 10 rounded once to a 64-bit significand (nearest, ties to even) and
+// that rounded to the nearest integer (ties to even): the same as
+// ExtendedReal division by 10 followed by nearestInteger, in integer code.
+// Domain: 10^18 <= v < 2^64.
+inline std::uint64_t roundedTenth(std::uint64_t v) noexcept {
+  const std::uint64_t ten = static_cast<std::uint64_t>(kSmallPowersOfTen[1]);
+  // v / 10 = quotient + remainder / 10 lies in [2^(b-1), 2^b) with b the bit
+  // width of quotient (57..61 as 10^17 <= quotient < 2^61), so its 64-bit
+  // significand keeps fractionBits = 64 - b (3..7) bits after the point.
+  const std::uint64_t quotient = v / ten;
+  const std::uint64_t remainder = v % ten;
+  const int fractionBits = 64 - static_cast<int>(std::bit_width(quotient));
+  const std::uint64_t scaledRemainder = remainder << fractionBits;  // < 10 * 2^7
+  // The significand: v / 10 * 2^fractionBits, rounded to nearest, ties to
+  // even. It cannot carry out of 64 bits: that would need quotient = 2^b - 1
+  // with b >= 61.
+  std::uint64_t significand = (quotient << fractionBits) | (scaledRemainder / ten);
+  const std::uint64_t rest = scaledRemainder % ten;
+  // Above the half (5), or at it with the significand odd; no branch
+  // (convertRowsInMemory, as in nearestInteger).
+  significand += rest > 5 - (significand & 1) ? 1 : 0;
+  const std::uint64_t integer = significand >> fractionBits;
+  const std::uint64_t fraction = significand & ((std::uint64_t{1} << fractionBits) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (fractionBits - 1);
+  return integer + (fraction > half - (integer & 1) ? 1 : 0);
+}
+
+// Arithmetic stage. Domain: magnitude positive, with an exponent field from
+// 1 to 7FFEh (every widened non-zero finite double). e is its binary
+// exponent, E = floor(e * 19728 / 65536), v = scaleByPowerOfTen(magnitude,
+// 17 - E) rounded to an integer (nearest, ties to even); when v >= 10^18,
+// v = v / 10 (one rounding) rounded to an integer again, and E + 1. Raises
+// the flags of its ExtendedReal operations; the caller chooses the mode.
+inline ScaledDecimal scaleToEighteenDigits(ExtendedReal magnitude) noexcept {
+  const std::int32_t binaryExponent =
+      static_cast<std::int32_t>(magnitude.exponentField()) - ExtendedReal::kExponentBias;
+  // |binaryExponent| <= 16383, so the product fits 32 bits; >> on a negative
+  // value is arithmetic (floor) in C++20.
+  std::int16_t exponent = static_cast<std::int16_t>(
+      (binaryExponent * detail::kLog10Of2Times65536) >> detail::kLog10Of2Shift);
+  // |exponent| <= 4932, so 17 - exponent fits 16 bits. The estimate is at
+  // most one too small, so the scaled value stays below 10^19 < 2^64.
+  std::uint64_t v =
+      nearestInteger(scaleByPowerOfTen(magnitude, static_cast<std::int16_t>(17 - exponent)));
+  if (v >= detail::kDigitBoundInteger) {
+    v = roundedTenth(v);
+    ++exponent;
+  }
+  return {exponent, v};
+}
+
+// s for a field of width characters: width - 8, raised to 2, lowered to 18.
+constexpr int significantDigitsForWidth(std::int16_t width) noexcept {
+  const int s = width - 8;
+  return s < 2 ? 2 : (s > 18 ? 18 : s);
+}
+
+// text right-aligned in a field of max(length, min(width, 255)) characters:
+// blanks in front, never cut (a negative width acts as 0), stored into
+// result, replacing what it held. Domain: text.length() <= 255, and text
+// does not lie inside result.
+void fitIntoField(std::string_view text, std::int16_t width, textio::LineText& result) noexcept;
+
+// Text stage: the text of a finite value from its sign, E and 18-digit
+// integer digits (< 10^18; 0 with E = 0 for a zero), with significant
+// digits 1 <= s <= 18, fitted into width and stored into result, replacing
+// what it held. The 18 digits are rounded half up to s (a carry off the
+// front gives "1" and E + 1); then sign, first digit, "." and s - 1 digits
+// (when s > 1), "E", "-" when E < 0 else "+", and |E| as four digits with
+// leading zeros (domain |E| <= 9999 after the carry).
+inline void composeScientific(bool negative, std::int16_t exponent, std::uint64_t digits, int s,
+                              std::int16_t width, textio::LineText& result) noexcept {
+  const std::size_t count = static_cast<std::size_t>(s);
+  const std::size_t length = detail::textLength(count);
+  if (width <= static_cast<std::int16_t>(length)) {
+    // No blanks in front: the text is written in place.
+    detail::composeText(result.resizeForOverwrite(length), negative, exponent, digits, count);
+    return;
+  }
+  char text[detail::kMaxTextLength];
+  detail::composeText(text, negative, exponent, digits, count);
+  fitIntoField({text, length}, width, result);
+}
+
+}  // namespace numtext

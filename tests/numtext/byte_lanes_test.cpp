@@ -1,0 +1,107 @@
+#include "numtext/byte_lanes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+
+namespace numtext {
+namespace {
+
+// Plain per-byte references.
+bool isDigitByte(std::uint8_t b) {
+  return b >= '0' && b <= '9';
+}
+bool isSeparatorByte(std::uint8_t b) {
+  return b <= 0x20;
+}
+
+// The first index of bytes[0..7] that meets stop, or 8.
+int firstStop(const std::uint8_t (&bytes)[8], const std::function<bool(std::uint8_t)>& stop) {
+  for (int i = 0; i < 8; ++i) {
+    if (stop(bytes[i])) return i;
+  }
+  return 8;
+}
+
+// Every byte value b in every lane position p, with the lanes before p
+// holding pass (a byte that the test does not stop at) and every byte value
+// in the lane after p, the one that a wrong borrow or carry would reach
+// first; the lanes further up hold pass or, in a second round, stop, a byte
+// that it stops at. The helper must give the reference's index each time.
+void expectLanewise(std::uint8_t pass, std::uint8_t stopByte,
+                    const std::function<bool(std::uint8_t)>& stop,
+                    const std::function<int(std::uint64_t)>& helper) {
+  int mismatches = 0;
+  for (int upper = 0; upper < 2; ++upper) {
+    for (int p = 0; p < 8; ++p) {
+      for (int b = 0; b < 256; ++b) {
+        const int nextValues = p + 1 < 8 ? 256 : 1;  // the last lane has none after it
+        for (int next = 0; next < nextValues; ++next) {
+          std::uint8_t bytes[8];
+          for (int i = 0; i < 8; ++i) bytes[i] = i < p ? pass : (upper != 0 ? stopByte : pass);
+          bytes[p] = static_cast<std::uint8_t>(b);
+          if (p + 1 < 8) bytes[p + 1] = static_cast<std::uint8_t>(next);
+          const int expected = firstStop(bytes, stop);
+          const int actual = helper(loadLanes(bytes));
+          if (actual != expected && ++mismatches <= 5) {
+            ADD_FAILURE() << "lane " << p << " byte " << std::hex << b << " next " << next << ": "
+                          << actual << " instead of " << expected;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+TEST(ByteLanes, LoadPutsTheFirstByteInTheLowestLane) {
+  const std::uint8_t bytes[8] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
+  EXPECT_EQ(loadLanes(bytes), 0xEFCDAB8967452301u);
+}
+
+TEST(ByteLanes, LeadingDigitLanesMatchesThePerByteTestForEveryByteInEveryLane) {
+  expectLanewise(
+      '5', 'x', [](std::uint8_t b) { return !isDigitByte(b); }, leadingDigitLanes);
+}
+
+TEST(ByteLanes, FirstSeparatorLaneMatchesThePerByteTestForEveryByteInEveryLane) {
+  expectLanewise('1', ' ', isSeparatorByte, firstSeparatorLane);
+}
+
+TEST(ByteLanes, FirstLaneEqualToMatchesThePerByteTestForEveryByteInEveryLane) {
+  // Patterns at both ends of the byte range and the two that the tool looks
+  // for; the filler differs from the pattern in its top bit, or in all bits.
+  const std::uint8_t patterns[] = {'X', '.', 0x00, 0x7F, 0x80, 0xFF};
+  for (std::uint8_t pattern : patterns) {
+    SCOPED_TRACE(static_cast<int>(pattern));
+    const auto filler = static_cast<std::uint8_t>(pattern ^ 0x80);
+    expectLanewise(
+        filler, pattern, [pattern](std::uint8_t b) { return b == pattern; },
+        [pattern](std::uint64_t word) { return firstLaneEqualTo(word, pattern); });
+  }
+}
+
+TEST(ByteLanes, DigitValuesJoinInEveryLane) {
+  // Each digit value in each lane alone, then mixed runs of every length.
+  for (int p = 0; p < 8; ++p) {
+    for (std::uint64_t d = 0; d <= 9; ++d) {
+      std::uint32_t weight = 1;
+      for (int k = p; k < 7; ++k) weight *= 10;
+      EXPECT_EQ(eightDigitsValue(d << (8 * p)), d * weight) << "lane " << p;
+    }
+  }
+  const std::uint8_t text[8] = {'9', '0', '7', '1', '9', '9', '2', '8'};
+  const std::uint32_t prefixes[9] = {0, 9, 90, 907, 9071, 90719, 907199, 9071992, 90719928};
+  for (int count = 1; count <= 8; ++count) {
+    std::uint8_t bytes[8];
+    for (int i = 0; i < 8; ++i) bytes[i] = i < count ? text[i] : static_cast<std::uint8_t>(' ');
+    EXPECT_EQ(digitRunValue(loadLanes(bytes), count), prefixes[count]) << count;
+    bytes[count < 8 ? count : 7] = count < 8 ? 0x00 : bytes[7];  // a borrowing byte behind the run
+    EXPECT_EQ(digitRunValue(loadLanes(bytes), count), prefixes[count]) << count;
+  }
+  EXPECT_EQ(eightDigitsValue(0x0909090909090909u), 99999999u);
+}
+
+}  // namespace
+}  // namespace numtext
