@@ -13,7 +13,7 @@
 #include "numtext/extended_real.h"
 #include "numtext/number_token.h"
 #include "numtext/parse_number_token.h"
-#include "x87_bridge.h"
+#include "extended_real_test_support.h"
 
 namespace numtext {
 namespace {
