@@ -68,7 +68,7 @@ inline Unpacked unpack(const ExtendedReal& x) noexcept {
 // 0, or 1 when the rounding carries up to the smallest normal). Tininess is
 // detected after rounding, as the x87 does: the result is tiny unless
 // rounding to 64 bits with an unbounded exponent already reaches 2^-16382.
-ExtendedReal roundSubnormal(const detail::UnroundedResult& r) noexcept {
+ExtendedReal roundSubnormal(std::uint16_t sign, const detail::UnroundedResult& r) noexcept {
   const int exponent = r.field;
   std::uint64_t high = r.high;
   const std::uint64_t low = r.low;
@@ -95,7 +95,7 @@ ExtendedReal roundSubnormal(const detail::UnroundedResult& r) noexcept {
     if (detail::roundsUp(high, roundWord)) ++high;
   }
   return ExtendedReal::fromBits(
-      static_cast<std::uint16_t>(r.sign | ((high & kIntegerBit) != 0 ? 1 : 0)), high);
+      static_cast<std::uint16_t>(sign | ((high & kIntegerBit) != 0 ? 1 : 0)), high);
 }
 
 inline bool isSignalingNaN(const ExtendedReal& x) noexcept {
@@ -207,7 +207,7 @@ ExtendedReal addSigned(const ExtendedReal& a, const ExtendedReal& b, bool bNegat
       high = (high >> 1) | kIntegerBit;
       ++exponent;
     }
-    return detail::roundResult({signWord(aNegative), exponent, high, low});
+    return detail::roundResult(signWord(aNegative), {exponent, high, low});
   }
   // |larger| >= |smaller|, so the difference is non-negative.
   std::uint64_t low = 0 - smallLow;
@@ -227,7 +227,7 @@ ExtendedReal addSigned(const ExtendedReal& a, const ExtendedReal& b, bool bNegat
     low <<= shift;
     exponent -= shift;
   }
-  return detail::roundResult({signWord(aNegative), exponent, high, low});
+  return detail::roundResult(signWord(aNegative), {exponent, high, low});
 }
 
 inline std::uint64_t doubleBits(double value) noexcept {
@@ -314,15 +314,15 @@ double detail::toDoubleGeneral(const ExtendedReal& x) noexcept {
   return doubleFromBits(sign | kept);
 }
 
-ExtendedReal detail::roundBeyondNormal(const UnroundedResult& r) noexcept {
-  if (r.field < 1) return roundSubnormal(r);
+ExtendedReal detail::roundBeyondNormal(std::uint16_t sign, const UnroundedResult& r) noexcept {
+  if (r.field < 1) return roundSubnormal(sign, r);
   if (r.field == kMaxExponentField - 1) {
-    const ExtendedReal rounded = roundNormal(r);
+    const ExtendedReal rounded = roundNormal(sign, r);
     if (!rounded.isInfinite()) return rounded;
   }
   // Beyond the largest finite value, before or after the rounding.
   raise(ArithmeticFlags::kOverflow | ArithmeticFlags::kInexact);
-  return ExtendedReal::infinity(r.sign != 0);
+  return ExtendedReal::infinity(sign != 0);
 }
 
 ExtendedReal detail::multiplyGeneral(const ExtendedReal& a, const ExtendedReal& b) noexcept {
@@ -333,8 +333,8 @@ ExtendedReal detail::multiplyGeneral(const ExtendedReal& a, const ExtendedReal& 
   }
   const Unpacked x = unpack(a);
   const Unpacked y = unpack(b);
-  return roundResult(multiplySignificands(signWord(negative), x.exponent, x.significand, y.exponent,
-                                          y.significand));
+  return roundResult(signWord(negative),
+                     multiplySignificands(x.exponent, x.significand, y.exponent, y.significand));
 }
 
 ExtendedReal detail::divideGeneral(const ExtendedReal& a, const ExtendedReal& b) noexcept {
@@ -345,8 +345,10 @@ ExtendedReal detail::divideGeneral(const ExtendedReal& a, const ExtendedReal& b)
   }
   const Unpacked x = unpack(a);
   const Unpacked y = unpack(b);
-  return roundResult(divideSignificands(signWord(negative), x.exponent, x.significand, y.exponent,
-                                        y.significand, DivideByLongDivision{y.significand}));
+  return roundResult(
+      signWord(negative),
+      divideAligned(alignDividend(x.exponent, x.significand, y.exponent, y.significand),
+                    y.significand, DivideByLongDivision{y.significand}));
 }
 
 ExtendedReal operator+(const ExtendedReal& a, const ExtendedReal& b) noexcept {

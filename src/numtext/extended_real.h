@@ -196,22 +196,22 @@ constexpr std::uint8_t inexactWhen(std::uint64_t dropped) noexcept {
 }
 
 // The exact result of an operation before its one rounding:
-// (high + low / 2^64) * 2^(field - 16383 - 63) with bit 63 of high set, and
-// sign kSignMask or 0. field is unbounded (0 or below for a result under the
-// normal range, 7FFFh or more for one beyond it). Of low only the top bit
-// (the half) and whether the rest is non-zero matter.
+// (high + low / 2^64) * 2^(field - 16383 - 63) with bit 63 of high set.
+// field is unbounded (0 or below for a result under the normal range, 7FFFh
+// or more for one beyond it). Of low only the top bit (the half) and
+// whether the rest is non-zero matter.
 struct UnroundedResult {
-  std::uint16_t sign;
   int field;
   std::uint64_t high;
   std::uint64_t low;
 };
 
-// The rounding of a result in the normal range: to nearest, ties to even,
-// at bit 0 of high, raising kInexact when low != 0. Domain:
-// isNormalField(r.field). A carry out of field 7FFEh gives the bits of
-// infinity without kOverflow; roundResult sees to that case.
-inline ExtendedReal roundNormal(const UnroundedResult& r) noexcept {
+// The rounding of a result in the normal range, with the sign kSignMask or
+// 0: to nearest, ties to even, at bit 0 of high, raising kInexact when
+// low != 0. Domain: isNormalField(r.field). A carry out of field 7FFEh
+// gives the bits of infinity without kOverflow; roundResult sees to that
+// case.
+inline ExtendedReal roundNormal(std::uint16_t sign, const UnroundedResult& r) noexcept {
   CONVERTER_PRECONDITION(isNormalField(r.field) && (r.high & ExtendedReal::kIntegerBit) != 0);
   // low == 0 neither rounds up nor raises a flag.
   raiseArithmeticFlags(inexactWhen(r.low));
@@ -221,25 +221,25 @@ inline ExtendedReal roundNormal(const UnroundedResult& r) noexcept {
     high = ExtendedReal::kIntegerBit;
     ++field;
   }
-  return ExtendedReal::fromBits(static_cast<std::uint16_t>(r.sign | field), high);
+  return ExtendedReal::fromBits(static_cast<std::uint16_t>(sign | field), high);
 }
 
 // roundResult for a field without room for the carry: gradual underflow
 // into the subnormals, or overflow to infinity.
-ExtendedReal roundBeyondNormal(const UnroundedResult& r) noexcept;
+ExtendedReal roundBeyondNormal(std::uint16_t sign, const UnroundedResult& r) noexcept;
 
 // Any result rounded once into the format.
-inline ExtendedReal roundResult(const UnroundedResult& r) noexcept {
+inline ExtendedReal roundResult(std::uint16_t sign, const UnroundedResult& r) noexcept {
   if (leavesRoomForCarry(r.field)) [[likely]]
-    return roundNormal(r);
-  return roundBeyondNormal(r);
+    return roundNormal(sign, r);
+  return roundBeyondNormal(sign, r);
 }
 
 // The exact product of significands a and b, both with bit 63 set, whose
 // values carry the exponent fields fieldA and fieldB (unbounded, as
 // UnroundedResult's).
-inline UnroundedResult multiplySignificands(std::uint16_t sign, int fieldA, std::uint64_t a,
-                                            int fieldB, std::uint64_t b) noexcept {
+inline UnroundedResult multiplySignificands(int fieldA, std::uint64_t a, int fieldB,
+                                            std::uint64_t b) noexcept {
   CONVERTER_PRECONDITION((a & b & ExtendedReal::kIntegerBit) != 0);
   UInt128 product = multiply64(a, b);
   // The product of two significands in [2^63, 2^64) lies in [2^126, 2^128).
@@ -250,27 +250,31 @@ inline UnroundedResult multiplySignificands(std::uint16_t sign, int fieldA, std:
   const int field = fieldA + fieldB - ExtendedReal::kExponentBias + static_cast<int>(top);
   product.high = (product.high << shift) | ((product.low >> 63) & shift);
   product.low <<= shift;
-  return {sign, field, product.high, product.low};
+  return {field, product.high, product.low};
 }
 
-// The quotient of significand a by divisor, both with bit 63 set, with the
-// exponent fields fieldA and fieldB, as 64 bits and a round word.
-// divide(high, low, &remainder) must return floor((high * 2^64 + low) /
-// divisor) and its remainder for every high < divisor.
-template <typename DivideSignificands>
-inline UnroundedResult divideSignificands(std::uint16_t sign, int fieldA, std::uint64_t a,
-                                          int fieldB, std::uint64_t divisor,
-                                          DivideSignificands divide) noexcept {
+// The dividend of a quotient of significand a by divisor, both with bit 63
+// set, of values with the exponent fields fieldA and fieldB: a * 2^63 or
+// a * 2^64 as high * 2^64 + low, whichever gives a quotient in [2^63, 2^64),
+// chosen without branches, as the comparison is random in the data; field
+// is the quotient's exponent field before the rounding. (Bit 63 of this
+// high may be clear: it is the dividend, not yet a result.)
+constexpr UnroundedResult alignDividend(int fieldA, std::uint64_t a, int fieldB,
+                                        std::uint64_t divisor) noexcept {
   CONVERTER_PRECONDITION((a & divisor & ExtendedReal::kIntegerBit) != 0);
-  // Dividend a * 2^63 or a * 2^64, whichever gives a quotient in
-  // [2^63, 2^64); chosen without branches, as the comparison is random in
-  // the data.
   const auto atLeast = static_cast<unsigned>(a >= divisor);
-  const int field = fieldA - fieldB + ExtendedReal::kExponentBias - 1 + static_cast<int>(atLeast);
-  const std::uint64_t high = a >> atLeast;
-  const std::uint64_t low = (a << 63) & (std::uint64_t{0} - atLeast);
+  return {fieldA - fieldB + ExtendedReal::kExponentBias - 1 + static_cast<int>(atLeast),
+          a >> atLeast, (a << 63) & (std::uint64_t{0} - atLeast)};
+}
+
+// The quotient of the dividend alignDividend gave by divisor, as 64 bits and
+// a round word. divide(high, low, &remainder) must return floor((high * 2^64
+// + low) / divisor) and its remainder for every high < divisor.
+template <typename DivideSignificands>
+inline UnroundedResult divideAligned(const UnroundedResult& dividend, std::uint64_t divisor,
+                                     DivideSignificands divide) noexcept {
   std::uint64_t remainder;
-  const std::uint64_t quotient = divide(high, low, &remainder);
+  const std::uint64_t quotient = divide(dividend.high, dividend.low, &remainder);
   // The remainder against half the divisor gives the half and sticky bits.
   // Without branches: the half bit when the remainder is at least half the
   // divisor (remainder >= divisor - remainder), the sticky bit when it is
@@ -280,7 +284,7 @@ inline UnroundedResult divideSignificands(std::uint16_t sign, int fieldA, std::u
   const std::uint64_t halfBit = remainder >= rest ? ExtendedReal::kIntegerBit : 0;
   const std::uint64_t stickyBit =
       static_cast<std::uint64_t>((remainder != 0) & (remainder != rest));
-  return {sign, field, quotient, halfBit | stickyBit};
+  return {dividend.field, quotient, halfBit | stickyBit};
 }
 
 inline std::uint16_t productSign(const ExtendedReal& a, const ExtendedReal& b) noexcept {
@@ -306,10 +310,12 @@ inline ExtendedReal divideWith(const ExtendedReal& a, const ExtendedReal& b,
   const int fieldA = a.exponentField();
   const int fieldB = b.exponentField();
   if (isNormalField(fieldA) && isNormalField(fieldB)) [[likely]] {
-    const UnroundedResult quotient = divideSignificands(productSign(a, b), fieldA, a.significand(),
-                                                        fieldB, b.significand(), divide);
-    if (leavesRoomForCarry(quotient.field)) [[likely]]
-      return roundNormal(quotient);
+    // The field first, so that a quotient out of range skips the division.
+    const UnroundedResult dividend =
+        alignDividend(fieldA, a.significand(), fieldB, b.significand());
+    if (leavesRoomForCarry(dividend.field)) [[likely]] {
+      return roundNormal(productSign(a, b), divideAligned(dividend, b.significand(), divide));
+    }
   }
   return divideGeneral(a, b);
 }
@@ -353,10 +359,10 @@ inline ExtendedReal operator*(const ExtendedReal& a, const ExtendedReal& b) noex
   const int fieldA = a.exponentField();
   const int fieldB = b.exponentField();
   if (detail::isNormalField(fieldA) && detail::isNormalField(fieldB)) [[likely]] {
-    const detail::UnroundedResult product = detail::multiplySignificands(
-        detail::productSign(a, b), fieldA, a.significand(), fieldB, b.significand());
+    const detail::UnroundedResult product =
+        detail::multiplySignificands(fieldA, a.significand(), fieldB, b.significand());
     if (detail::leavesRoomForCarry(product.field)) [[likely]]
-      return detail::roundNormal(product);
+      return detail::roundNormal(detail::productSign(a, b), product);
   }
   return detail::multiplyGeneral(a, b);
 }
