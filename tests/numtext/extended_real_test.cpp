@@ -249,6 +249,19 @@ TEST(ExtendedRealComparison, OrdersValuesAndRaisesInvalidOnNaN) {
   EXPECT_EQ(arithmeticFlags(), F::kInvalid);
 }
 
+#if defined(CONVERTER_CHECKED)
+// Bit patterns outside the encodings (bit 63 clear with a normal exponent
+// field, bit 63 set with field 0) stop every operation in the checked builds.
+TEST(ExtendedRealArithmetic, StopsOnAnOperandOutsideTheEncodingsInTheCheckedBuilds) {
+  const ExtendedReal unnormal = x(0x3FFF, 0x4000000000000000u);
+  const ExtendedReal pseudoSubnormal = x(0x0000, 0x8000000000000000u);
+  EXPECT_DEATH(unnormal * kOne, "precondition failed");
+  EXPECT_DEATH(kOne / unnormal, "precondition failed");
+  EXPECT_DEATH(pseudoSubnormal + kOne, "precondition failed");
+  EXPECT_DEATH(pseudoSubnormal.toDouble(), "precondition failed");
+}
+#endif
+
 // The portable 128-bit helpers agree with the native ones where those exist.
 TEST(UInt128Helpers, PortablePathsMatchTheFastPaths) {
   std::mt19937_64 random(11);

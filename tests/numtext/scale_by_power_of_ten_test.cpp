@@ -210,6 +210,13 @@ TEST(ScaleByPowerOfTen, OverflowsAndUnderflowsWithTheirFlags) {
   EXPECT_EQ(arithmeticFlags() & ~F::kInexact, 0);
 }
 
+#if defined(CONVERTER_CHECKED)
+TEST(ScaleByPowerOfTen, StopsOnAPowerBeyondItsDomainInTheCheckedBuilds) {
+  EXPECT_DEATH(scaleByPowerOfTen(ExtendedReal::fromUnsigned(1), 8193), "precondition failed");
+  EXPECT_DEATH(scaleByPowerOfTen(ExtendedReal::fromUnsigned(1), -8193), "precondition failed");
+}
+#endif
+
 // Where long double is the double-extended format, the same sequence of
 // hardware operations gives the same bits and flags for every n.
 long double hardwareScale(long double x, int n) {
