@@ -199,33 +199,35 @@ ExtendedReal addSigned(const ExtendedReal& a, const ExtendedReal& b, bool bNegat
     smallLow = 1;
   }
   int exponent = larger.exponent;
+  std::uint64_t high;
+  std::uint64_t low;
   if (aNegative == bNegative) {
-    std::uint64_t high = larger.significand + smallHigh;
-    std::uint64_t low = smallLow;
+    high = larger.significand + smallHigh;
+    low = smallLow;
     if (high < smallHigh) {  // carry out of bit 63
       low = (low >> 1) | (high << 63) | (low & 1);
       high = (high >> 1) | kIntegerBit;
       ++exponent;
     }
-    return detail::roundResult(signWord(aNegative), {exponent, high, low});
-  }
-  // |larger| >= |smaller|, so the difference is non-negative.
-  std::uint64_t low = 0 - smallLow;
-  std::uint64_t high = larger.significand - smallHigh - (smallLow != 0 ? 1 : 0);
-  if (high == 0) {
-    if (low == 0) return ExtendedReal();  // exact cancellation: +0
-    // Only a distance of 0 or 1 cancels this far; the bits are exact.
-    high = low;
-    low = 0;
-    exponent -= 64;
-  }
-  const int shift = std::countl_zero(high);
-  if (shift != 0) {
-    // A distance of 2 or more needs at most one place, so the sticky bit
-    // stays below the half.
-    high = (high << shift) | (low >> (64 - shift));
-    low <<= shift;
-    exponent -= shift;
+  } else {
+    // |larger| >= |smaller|, so the difference is non-negative.
+    low = 0 - smallLow;
+    high = larger.significand - smallHigh - (smallLow != 0 ? 1 : 0);
+    if (high == 0) {
+      if (low == 0) return ExtendedReal();  // exact cancellation: +0
+      // Only a distance of 0 or 1 cancels this far; the bits are exact.
+      high = low;
+      low = 0;
+      exponent -= 64;
+    }
+    const int shift = std::countl_zero(high);
+    if (shift != 0) {
+      // A distance of 2 or more needs at most one place, so the sticky bit
+      // stays below the half.
+      high = (high << shift) | (low >> (64 - shift));
+      low <<= shift;
+      exponent -= shift;
+    }
   }
   return detail::roundResult(signWord(aNegative), {exponent, high, low});
 }
@@ -314,9 +316,11 @@ double detail::toDoubleGeneral(const ExtendedReal& x) noexcept {
   return doubleFromBits(sign | kept);
 }
 
-ExtendedReal detail::roundBeyondNormal(std::uint16_t sign, const UnroundedResult& r) noexcept {
-  if (r.field < 1) return roundSubnormal(sign, r);
-  if (r.field == kMaxExponentField - 1) {
+ExtendedReal detail::roundBeyondNormal(std::uint16_t sign, int field, std::uint64_t high,
+                                       std::uint64_t low) noexcept {
+  const UnroundedResult r = {field, high, low};
+  if (field < 1) return roundSubnormal(sign, r);
+  if (field == kMaxExponentField - 1) {
     const ExtendedReal rounded = roundNormal(sign, r);
     if (!rounded.isInfinite()) return rounded;
   }

@@ -225,14 +225,16 @@ inline ExtendedReal roundNormal(std::uint16_t sign, const UnroundedResult& r) no
 }
 
 // roundResult for a field without room for the carry: gradual underflow
-// into the subnormals, or overflow to infinity.
-ExtendedReal roundBeyondNormal(std::uint16_t sign, const UnroundedResult& r) noexcept;
+// into the subnormals, or overflow to infinity. The parts come one by one,
+// in registers: a structure would have to be stored for the call.
+ExtendedReal roundBeyondNormal(std::uint16_t sign, int field, std::uint64_t high,
+                               std::uint64_t low) noexcept;
 
 // Any result rounded once into the format.
 inline ExtendedReal roundResult(std::uint16_t sign, const UnroundedResult& r) noexcept {
   if (leavesRoomForCarry(r.field)) [[likely]]
     return roundNormal(sign, r);
-  return roundBeyondNormal(sign, r);
+  return roundBeyondNormal(sign, r.field, r.high, r.low);
 }
 
 // The exact product of significands a and b, both with bit 63 set, whose
