@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
+#include "extended_real_test_support.h"
 #include "numtext/conversion_mode.h"
 #include "numtext/extended_real.h"
 #include "numtext/scale_by_power_of_ten.h"
-#include "extended_real_test_support.h"
 
 namespace numtext {
 namespace {

@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "extended_real_test_support.h"
 #include "numtext/conversion_mode.h"
 #include "numtext/extended_real.h"
 #include "numtext/number_token.h"
 #include "numtext/parse_number_token.h"
-#include "extended_real_test_support.h"
 
 namespace numtext {
 namespace {
