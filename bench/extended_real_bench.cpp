@@ -77,13 +77,4 @@ void fromDouble(benchmark::State& state) {
 }
 BENCHMARK(fromDouble);
 
-void roundedToInteger(benchmark::State& state) {
-  std::size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(kOperands[i & 3].roundedToInteger());
-    ++i;
-  }
-}
-BENCHMARK(roundedToInteger);
-
 }  // namespace

@@ -5,9 +5,14 @@ target_compile_options(converter_options INTERFACE
 if(CONVERTER_WARNINGS_AS_ERRORS)
   target_compile_options(converter_options INTERFACE -Werror)
 endif()
+# The sanitizer build: AddressSanitizer and UndefinedBehaviorSanitizer on
+# every target, and the preconditions checked (CONVERTER_PRECONDITION in
+# textio/precondition.h). The definition applies to every target alike, so
+# that each inline function has one form in a program.
 if(CONVERTER_SANITIZE)
   target_compile_options(converter_options INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_compile_definitions(converter_options INTERFACE CONVERTER_CHECKED)
   target_link_options(converter_options INTERFACE -fsanitize=address,undefined)
 endif()
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "numtext/uint128.h"
+#include "textio/precondition.h"
 
 namespace numtext {
 
@@ -22,11 +23,8 @@ constexpr int kDoubleMaxExponentField = 0x7FF;
 constexpr std::uint64_t kDoubleSignBit = 0x8000000000000000u;
 constexpr std::uint64_t kDoubleFractionMask = 0x000FFFFFFFFFFFFFu;  // 2^52 - 1
 constexpr std::uint64_t kDoubleQuietBit = 0x0008000000000000u;      // 2^51
-constexpr std::uint64_t kDoubleHiddenBit = 0x0010000000000000u;     // 2^52
 // 64 - 53: the significand bits below a double's precision.
 constexpr int kDoubleDroppedBits = 11;
-constexpr std::uint64_t kDoubleDroppedMask = 0x7FF;  // 2^11 - 1
-constexpr std::uint64_t kDoubleDroppedHalf = 0x400;  // 2^10
 // The smallest 64-bit significand that rounds to 2^64 at 53 bits: 2^64 - 2^10.
 constexpr std::uint64_t kDoubleCarryThreshold = 0xFFFFFFFFFFFFFC00u;
 
@@ -42,6 +40,10 @@ inline ExtendedReal pack(bool negative, int exponentField, std::uint64_t signifi
 
 inline ExtendedReal signedZero(bool negative) noexcept {
   return pack(negative, 0, 0);
+}
+
+inline std::uint16_t signWord(bool negative) noexcept {
+  return negative ? ExtendedReal::kSignMask : 0;
 }
 
 // A finite non-zero value as significand * 2^(exponent - 16383 - 63) with bit
@@ -66,8 +68,10 @@ inline Unpacked unpack(const ExtendedReal& x) noexcept {
 // 0, or 1 when the rounding carries up to the smallest normal). Tininess is
 // detected after rounding, as the x87 does: the result is tiny unless
 // rounding to 64 bits with an unbounded exponent already reaches 2^-16382.
-ExtendedReal roundSubnormal(bool negative, int exponent, std::uint64_t high,
-                            std::uint64_t low) noexcept {
+ExtendedReal roundSubnormal(std::uint16_t sign, const detail::UnroundedResult& r) noexcept {
+  const int exponent = r.field;
+  std::uint64_t high = r.high;
+  const std::uint64_t low = r.low;
   const bool tiny = !(exponent == 0 && high == ~std::uint64_t{0} && low >= kHalfWord);
   const int shift = 1 - exponent;  // >= 1
   std::uint64_t roundWord;
@@ -90,32 +94,8 @@ ExtendedReal roundSubnormal(bool negative, int exponent, std::uint64_t high,
                : ArithmeticFlags::kInexact);
     if (detail::roundsUp(high, roundWord)) ++high;
   }
-  return pack(negative, (high & kIntegerBit) != 0 ? 1 : 0, high);
-}
-
-// The value (high + low / 2^64) * 2^(exponent - 16383 - 63), with bit 63 of
-// high set, rounded once to nearest-even into the format. Only the top bit
-// of low (the half) and whether the rest is non-zero matter.
-inline ExtendedReal roundPack(bool negative, int exponent, std::uint64_t high,
-                              std::uint64_t low) noexcept {
-  if (exponent < 1) [[unlikely]] {
-    return roundSubnormal(negative, exponent, high, low);
-  }
-  if (low != 0) {
-    raise(ArithmeticFlags::kInexact);
-    if (detail::roundsUp(high, low)) {
-      ++high;
-      if (high == 0) {
-        high = kIntegerBit;
-        ++exponent;
-      }
-    }
-  }
-  if (exponent >= kMaxExponentField) [[unlikely]] {
-    raise(ArithmeticFlags::kOverflow | ArithmeticFlags::kInexact);
-    return ExtendedReal::infinity(negative);
-  }
-  return pack(negative, exponent, high);
+  return ExtendedReal::fromBits(
+      static_cast<std::uint16_t>(sign | ((high & kIntegerBit) != 0 ? 1 : 0)), high);
 }
 
 inline bool isSignalingNaN(const ExtendedReal& x) noexcept {
@@ -219,35 +199,37 @@ ExtendedReal addSigned(const ExtendedReal& a, const ExtendedReal& b, bool bNegat
     smallLow = 1;
   }
   int exponent = larger.exponent;
+  std::uint64_t high;
+  std::uint64_t low;
   if (aNegative == bNegative) {
-    std::uint64_t high = larger.significand + smallHigh;
-    std::uint64_t low = smallLow;
+    high = larger.significand + smallHigh;
+    low = smallLow;
     if (high < smallHigh) {  // carry out of bit 63
       low = (low >> 1) | (high << 63) | (low & 1);
       high = (high >> 1) | kIntegerBit;
       ++exponent;
     }
-    return roundPack(aNegative, exponent, high, low);
+  } else {
+    // |larger| >= |smaller|, so the difference is non-negative.
+    low = 0 - smallLow;
+    high = larger.significand - smallHigh - (smallLow != 0 ? 1 : 0);
+    if (high == 0) {
+      if (low == 0) return ExtendedReal();  // exact cancellation: +0
+      // Only a distance of 0 or 1 cancels this far; the bits are exact.
+      high = low;
+      low = 0;
+      exponent -= 64;
+    }
+    const int shift = std::countl_zero(high);
+    if (shift != 0) {
+      // A distance of 2 or more needs at most one place, so the sticky bit
+      // stays below the half.
+      high = (high << shift) | (low >> (64 - shift));
+      low <<= shift;
+      exponent -= shift;
+    }
   }
-  // |larger| >= |smaller|, so the difference is non-negative.
-  std::uint64_t low = 0 - smallLow;
-  std::uint64_t high = larger.significand - smallHigh - (smallLow != 0 ? 1 : 0);
-  if (high == 0) {
-    if (low == 0) return ExtendedReal();  // exact cancellation: +0
-    // Only a distance of 0 or 1 cancels this far; the bits are exact.
-    high = low;
-    low = 0;
-    exponent -= 64;
-  }
-  const int shift = std::countl_zero(high);
-  if (shift != 0) {
-    // A distance of 2 or more needs at most one place, so the sticky bit
-    // stays below the half.
-    high = (high << shift) | (low >> (64 - shift));
-    low <<= shift;
-    exponent -= shift;
-  }
-  return roundPack(aNegative, exponent, high, low);
+  return detail::roundResult(signWord(aNegative), {exponent, high, low});
 }
 
 inline std::uint64_t doubleBits(double value) noexcept {
@@ -255,21 +237,6 @@ inline std::uint64_t doubleBits(double value) noexcept {
 }
 inline double doubleFromBits(std::uint64_t bits) noexcept {
   return std::bit_cast<double>(bits);
-}
-
-// Magnitude order of two non-NaN values: the encoding is monotonic in
-// (exponent field, significand).
-inline bool magnitudeLess(const ExtendedReal& a, const ExtendedReal& b) noexcept {
-  return a.exponentField() < b.exponentField() ||
-         (a.exponentField() == b.exponentField() && a.significand() < b.significand());
-}
-
-inline bool unordered(const ExtendedReal& a, const ExtendedReal& b) noexcept {
-  if (a.isNaN() || b.isNaN()) [[unlikely]] {
-    raise(ArithmeticFlags::kInvalid);
-    return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -299,16 +266,15 @@ ExtendedReal detail::fromDoubleGeneral(double value) noexcept {
     const int shift = std::countl_zero(fraction);
     return pack(negative, kBias + 63 - 1074 - shift, fraction << shift);
   }
-  return pack(negative, exponent - kDoubleBias + kBias,
-              (kDoubleHiddenBit | fraction) << kDoubleDroppedBits);
+  return fromNormalDouble(bits);
 }
 
 double detail::toDoubleGeneral(const ExtendedReal& x) noexcept {
   const std::uint64_t significand = x.significand();
   const std::uint64_t sign = x.isNegative() ? kDoubleSignBit : 0;
+  const std::uint64_t infinityBits =
+      sign | (static_cast<std::uint64_t>(kDoubleMaxExponentField) << 52);
   if (x.exponentField() == kMaxExponentField) [[unlikely]] {
-    const std::uint64_t infinityBits =
-        sign | (static_cast<std::uint64_t>(kDoubleMaxExponentField) << 52);
     if (significand == kIntegerBit) return doubleFromBits(infinityBits);
     if ((significand & kQuietBit) == 0) raise(ArithmeticFlags::kInvalid);
     return doubleFromBits(infinityBits | kDoubleQuietBit |
@@ -316,26 +282,15 @@ double detail::toDoubleGeneral(const ExtendedReal& x) noexcept {
   }
   if (x.isZero()) return doubleFromBits(sign);
   const Unpacked u = unpack(x);
-  int exponent = u.exponent - kBias + kDoubleBias;
+  const int exponent = u.exponent - kBias + kDoubleBias;
   if (exponent >= 1) [[likely]] {
-    std::uint64_t kept = u.significand >> kDoubleDroppedBits;
-    const std::uint64_t dropped = u.significand & kDoubleDroppedMask;
-    if (dropped != 0) {
-      raise(ArithmeticFlags::kInexact);
-      if (dropped > kDoubleDroppedHalf || (dropped == kDoubleDroppedHalf && (kept & 1) != 0)) {
-        ++kept;
-        if (kept == 2 * kDoubleHiddenBit) {
-          kept = kDoubleHiddenBit;
-          ++exponent;
-        }
-      }
+    if (exponent < kDoubleMaxExponentField) {
+      const double rounded = roundToNormalDouble(sign, exponent, u.significand);
+      if (doubleBits(rounded) != infinityBits) return rounded;
     }
-    if (exponent >= kDoubleMaxExponentField) [[unlikely]] {
-      raise(ArithmeticFlags::kOverflow | ArithmeticFlags::kInexact);
-      return doubleFromBits(sign | (static_cast<std::uint64_t>(kDoubleMaxExponentField) << 52));
-    }
-    return doubleFromBits(sign | (static_cast<std::uint64_t>(exponent) << 52) |
-                          (kept & kDoubleFractionMask));
+    // Beyond the largest finite double, before or after the rounding.
+    raise(ArithmeticFlags::kOverflow | ArithmeticFlags::kInexact);
+    return doubleFromBits(infinityBits);
   }
   // Below the double's normal range: units of 2^-1074. Tininess after
   // rounding, as for the arithmetic.
@@ -361,39 +316,17 @@ double detail::toDoubleGeneral(const ExtendedReal& x) noexcept {
   return doubleFromBits(sign | kept);
 }
 
-ExtendedReal ExtendedReal::roundedToInteger() const noexcept {
-  if (exponentField() == kMaxExponentField) {
-    if (isNaN()) return propagateNaN(*this, *this);
-    return *this;
+ExtendedReal detail::roundBeyondNormal(std::uint16_t sign, int field, std::uint64_t high,
+                                       std::uint64_t low) noexcept {
+  const UnroundedResult r = {field, high, low};
+  if (field < 1) return roundSubnormal(sign, r);
+  if (field == kMaxExponentField - 1) {
+    const ExtendedReal rounded = roundNormal(sign, r);
+    if (!rounded.isInfinite()) return rounded;
   }
-  if (isZero()) return *this;
-  const int exponent = exponentField() - kBias;  // unbiased; subnormals are far below -1
-  if (exponent >= 63) return *this;              // already integral
-  std::uint64_t kept;
-  std::uint64_t roundWord;
-  if (exponent >= 0) {
-    const int shift = 63 - exponent;  // 1..63
-    kept = significand_ >> shift;
-    roundWord = significand_ << (64 - shift);
-  } else if (exponent == -1) {
-    kept = 0;
-    roundWord = significand_;
-  } else {
-    kept = 0;
-    roundWord = 1;  // below one half
-  }
-  if (roundWord == 0) return *this;
-  raise(ArithmeticFlags::kInexact);
-  if (detail::roundsUp(kept, roundWord)) ++kept;
-  if (kept == 0) return signedZero(isNegative());
-  const ExtendedReal magnitude = fromUnsigned(kept);
-  return isNegative() ? magnitude.negated() : magnitude;
-}
-
-std::uint64_t ExtendedReal::toUnsigned() const noexcept {
-  const int exponent = exponentField() - kBias;
-  if (exponentField() == 0 || exponent < 0 || exponent > 63) return 0;
-  return significand_ >> (63 - exponent);
+  // Beyond the largest finite value, before or after the rounding.
+  raise(ArithmeticFlags::kOverflow | ArithmeticFlags::kInexact);
+  return ExtendedReal::infinity(sign != 0);
 }
 
 ExtendedReal detail::multiplyGeneral(const ExtendedReal& a, const ExtendedReal& b) noexcept {
@@ -404,16 +337,8 @@ ExtendedReal detail::multiplyGeneral(const ExtendedReal& a, const ExtendedReal& 
   }
   const Unpacked x = unpack(a);
   const Unpacked y = unpack(b);
-  detail::UInt128 product = detail::multiply64(x.significand, y.significand);
-  // The product lies in [2^126, 2^128).
-  int exponent = x.exponent + y.exponent - kBias;
-  if ((product.high & kIntegerBit) != 0) {
-    ++exponent;
-  } else {
-    product.high = (product.high << 1) | (product.low >> 63);
-    product.low <<= 1;
-  }
-  return roundPack(negative, exponent, product.high, product.low);
+  return roundResult(signWord(negative),
+                     multiplySignificands(x.exponent, x.significand, y.exponent, y.significand));
 }
 
 ExtendedReal detail::divideGeneral(const ExtendedReal& a, const ExtendedReal& b) noexcept {
@@ -424,54 +349,15 @@ ExtendedReal detail::divideGeneral(const ExtendedReal& a, const ExtendedReal& b)
   }
   const Unpacked x = unpack(a);
   const Unpacked y = unpack(b);
-  int exponent = x.exponent - y.exponent + kBias;
-  // Dividend x * 2^63 or x * 2^64, whichever gives a quotient in [2^63, 2^64).
-  std::uint64_t high;
-  std::uint64_t low;
-  if (x.significand >= y.significand) {
-    high = x.significand >> 1;
-    low = x.significand << 63;
-  } else {
-    high = x.significand;
-    low = 0;
-    --exponent;
-  }
-  std::uint64_t remainder;
-  const std::uint64_t quotient = detail::divide128By64(high, low, y.significand, &remainder);
-  // The remainder against half the divisor gives the half and sticky bits.
-  std::uint64_t roundWord = 0;
-  if (remainder != 0) {
-    const std::uint64_t rest = y.significand - remainder;
-    roundWord = remainder > rest ? kHalfWord | 1 : (remainder == rest ? kHalfWord : 1);
-  }
-  return roundPack(negative, exponent, quotient, roundWord);
+  return roundResult(
+      signWord(negative),
+      divideAligned(alignDividend(x.exponent, x.significand, y.exponent, y.significand),
+                    y.significand, DivideByLongDivision{y.significand}));
 }
 
 ExtendedReal operator+(const ExtendedReal& a, const ExtendedReal& b) noexcept {
+  CONVERTER_PRECONDITION(detail::isEncoding(a) && detail::isEncoding(b));
   return addSigned(a, b, b.isNegative());
-}
-
-ExtendedReal operator-(const ExtendedReal& a, const ExtendedReal& b) noexcept {
-  return addSigned(a, b, !b.isNegative());
-}
-
-bool operator==(const ExtendedReal& a, const ExtendedReal& b) noexcept {
-  if (unordered(a, b)) return false;
-  return (a.isZero() && b.isZero()) || a.sameBits(b);
-}
-
-bool operator<(const ExtendedReal& a, const ExtendedReal& b) noexcept {
-  if (unordered(a, b)) return false;
-  if (a.isZero() && b.isZero()) return false;
-  if (a.isNegative() != b.isNegative()) return a.isNegative();
-  return a.isNegative() ? magnitudeLess(b, a) : magnitudeLess(a, b);
-}
-
-bool operator<=(const ExtendedReal& a, const ExtendedReal& b) noexcept {
-  if (unordered(a, b)) return false;
-  if (a.isZero() && b.isZero()) return true;
-  if (a.isNegative() != b.isNegative()) return a.isNegative();
-  return a.isNegative() ? !magnitudeLess(a, b) : !magnitudeLess(b, a);
 }
 
 }  // namespace numtext

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "numtext/uint128.h"
+#include "textio/precondition.h"
 
 namespace numtext {
 
@@ -135,28 +136,9 @@ class ExtendedReal {
   // inexact), infinity beyond its range (overflow). A NaN stays a NaN.
   inline double toDouble() const noexcept;
 
-  // The nearest integer, ties to even, as an ExtendedReal; inexact when it
-  // changes the value. Zeros, infinities and quiet NaNs are returned as they
-  // are (a signaling NaN is quietened and raises kInvalid); the sign is kept
-  // (-0.3 gives -0).
-  ExtendedReal roundedToInteger() const noexcept;
-
-  // The value of an integral x with 0 <= x < 2^64, exactly. Outside that
-  // domain the result is unspecified (but defined behaviour).
-  std::uint64_t toUnsigned() const noexcept;
-
-  // Correctly rounded arithmetic (see the class comment). Multiplication and
+  // Correctly rounded addition (see the class comment). Multiplication and
   // division are defined below the class.
   friend ExtendedReal operator+(const ExtendedReal& a, const ExtendedReal& b) noexcept;
-  friend ExtendedReal operator-(const ExtendedReal& a, const ExtendedReal& b) noexcept;
-
-  // IEEE comparisons: -0 equals +0; any comparison with a NaN is false
-  // (!= is true) and raises kInvalid.
-  friend bool operator==(const ExtendedReal& a, const ExtendedReal& b) noexcept;
-  friend bool operator<(const ExtendedReal& a, const ExtendedReal& b) noexcept;
-  friend bool operator<=(const ExtendedReal& a, const ExtendedReal& b) noexcept;
-  friend bool operator>(const ExtendedReal& a, const ExtendedReal& b) noexcept { return b < a; }
-  friend bool operator>=(const ExtendedReal& a, const ExtendedReal& b) noexcept { return b <= a; }
 
  private:
   std::uint16_t signExponent_ = 0;
@@ -164,10 +146,12 @@ class ExtendedReal {
 };
 
 // The operations below take their common case inline: normal operands and a
-// normal result, for which they round exactly as the general routines do.
-// Everything else (zeros, subnormals, infinities, NaNs, results that
-// overflow or fall below the normal range) goes to the general routines in
-// extended_real.cpp, out of line.
+// normal result. Everything else (zeros, subnormals, infinities, NaNs,
+// results that overflow or fall below the normal range) goes to the general
+// routines in extended_real.cpp, out of line. Both build the exact result
+// with the same code and round it with the same code (roundNormal, which
+// roundResult calls for every result in the normal range), so the two
+// cannot round differently.
 namespace detail {
 
 // The complete operations, correct for every operand: a * b, a / b,
@@ -177,6 +161,13 @@ ExtendedReal divideGeneral(const ExtendedReal& a, const ExtendedReal& b) noexcep
 double toDoubleGeneral(const ExtendedReal& x) noexcept;
 ExtendedReal fromDoubleGeneral(double value) noexcept;
 
+// One of the encodings the class comment lists: every operation requires
+// its operands to be one.
+constexpr bool isEncoding(const ExtendedReal& x) noexcept {
+  const int field = x.exponentField();
+  return field == ExtendedReal::kMaxExponentField ||
+         (field != 0) == ((x.significand() & ExtendedReal::kIntegerBit) != 0);
+}
 // Exponent fields 1 to 7FFEh: normal values.
 constexpr bool isNormalField(int field) noexcept {
   return static_cast<unsigned>(field - 1) < 0x7FFEu;
@@ -204,13 +195,28 @@ constexpr std::uint8_t inexactWhen(std::uint64_t dropped) noexcept {
   return static_cast<std::uint8_t>(((dropped | (0 - dropped)) >> 63) << kInexactBit);
 }
 
-// The normal value (high + low / 2^64) * 2^(field - 16383 - 63) with bit 63
-// of high set and leavesRoomForCarry(field), rounded once to 64 bits.
-inline ExtendedReal roundNormal(std::uint16_t sign, int field, std::uint64_t high,
-                                std::uint64_t low) noexcept {
+// The exact result of an operation before its one rounding:
+// (high + low / 2^64) * 2^(field - 16383 - 63) with bit 63 of high set.
+// field is unbounded (0 or below for a result under the normal range, 7FFFh
+// or more for one beyond it). Of low only the top bit (the half) and
+// whether the rest is non-zero matter.
+struct UnroundedResult {
+  int field;
+  std::uint64_t high;
+  std::uint64_t low;
+};
+
+// The rounding of a result in the normal range, with the sign kSignMask or
+// 0: to nearest, ties to even, at bit 0 of high, raising kInexact when
+// low != 0. Domain: isNormalField(r.field). A carry out of field 7FFEh
+// gives the bits of infinity without kOverflow; roundResult sees to that
+// case.
+inline ExtendedReal roundNormal(std::uint16_t sign, const UnroundedResult& r) noexcept {
+  CONVERTER_PRECONDITION(isNormalField(r.field) && (r.high & ExtendedReal::kIntegerBit) != 0);
   // low == 0 neither rounds up nor raises a flag.
-  raiseArithmeticFlags(inexactWhen(low));
-  high += roundsUp(high, low) ? 1u : 0u;
+  raiseArithmeticFlags(inexactWhen(r.low));
+  std::uint64_t high = r.high + (roundsUp(r.high, r.low) ? 1u : 0u);
+  int field = r.field;
   if (high == 0) [[unlikely]] {  // the carry ran out of the 64 bits
     high = ExtendedReal::kIntegerBit;
     ++field;
@@ -218,80 +224,153 @@ inline ExtendedReal roundNormal(std::uint16_t sign, int field, std::uint64_t hig
   return ExtendedReal::fromBits(static_cast<std::uint16_t>(sign | field), high);
 }
 
-}  // namespace detail
+// roundResult for a field without room for the carry: gradual underflow
+// into the subnormals, or overflow to infinity. The parts come one by one,
+// in registers: a structure would have to be stored for the call.
+ExtendedReal roundBeyondNormal(std::uint16_t sign, int field, std::uint64_t high,
+                               std::uint64_t low) noexcept;
 
-inline ExtendedReal operator*(const ExtendedReal& a, const ExtendedReal& b) noexcept {
-  const int fieldA = a.exponentField();
-  const int fieldB = b.exponentField();
-  if (detail::isNormalField(fieldA) && detail::isNormalField(fieldB)) [[likely]] {
-    detail::UInt128 product = detail::multiply64(a.significand(), b.significand());
-    // The product of two significands in [2^63, 2^64) lies in [2^126, 2^128).
-    // Without branches (the top bit is random in the data): below 2^127
-    // the product moves up by one bit, otherwise the exponent goes up.
-    const auto top = static_cast<unsigned>(product.high >> 63);
-    const unsigned shift = 1 - top;
-    const int field = fieldA + fieldB - ExtendedReal::kExponentBias + static_cast<int>(top);
-    product.high = (product.high << shift) | ((product.low >> 63) & shift);
-    product.low <<= shift;
-    if (detail::leavesRoomForCarry(field)) [[likely]] {
-      const auto sign = static_cast<std::uint16_t>((a.signExponent() ^ b.signExponent()) &
-                                                   ExtendedReal::kSignMask);
-      return detail::roundNormal(sign, field, product.high, product.low);
-    }
-  }
-  return detail::multiplyGeneral(a, b);
+// Any result rounded once into the format.
+inline ExtendedReal roundResult(std::uint16_t sign, const UnroundedResult& r) noexcept {
+  if (leavesRoomForCarry(r.field)) [[likely]]
+    return roundNormal(sign, r);
+  return roundBeyondNormal(sign, r.field, r.high, r.low);
 }
 
-namespace detail {
+// The exact product of significands a and b, both with bit 63 set, whose
+// values carry the exponent fields fieldA and fieldB (unbounded, as
+// UnroundedResult's).
+inline UnroundedResult multiplySignificands(int fieldA, std::uint64_t a, int fieldB,
+                                            std::uint64_t b) noexcept {
+  CONVERTER_PRECONDITION((a & b & ExtendedReal::kIntegerBit) != 0);
+  UInt128 product = multiply64(a, b);
+  // The product of two significands in [2^63, 2^64) lies in [2^126, 2^128).
+  // Without branches (the top bit is random in the data): below 2^127
+  // the product moves up by one bit, otherwise the exponent goes up.
+  const auto top = static_cast<unsigned>(product.high >> 63);
+  const unsigned shift = 1 - top;
+  const int field = fieldA + fieldB - ExtendedReal::kExponentBias + static_cast<int>(top);
+  product.high = (product.high << shift) | ((product.low >> 63) & shift);
+  product.low <<= shift;
+  return {field, product.high, product.low};
+}
+
+// The dividend of a quotient of significand a by divisor, both with bit 63
+// set, of values with the exponent fields fieldA and fieldB: a * 2^63 or
+// a * 2^64 as high * 2^64 + low, whichever gives a quotient in [2^63, 2^64),
+// chosen without branches, as the comparison is random in the data; field
+// is the quotient's exponent field before the rounding. (Bit 63 of this
+// high may be clear: it is the dividend, not yet a result.)
+constexpr UnroundedResult alignDividend(int fieldA, std::uint64_t a, int fieldB,
+                                        std::uint64_t divisor) noexcept {
+  CONVERTER_PRECONDITION((a & divisor & ExtendedReal::kIntegerBit) != 0);
+  const auto atLeast = static_cast<unsigned>(a >= divisor);
+  return {fieldA - fieldB + ExtendedReal::kExponentBias - 1 + static_cast<int>(atLeast),
+          a >> atLeast, (a << 63) & (std::uint64_t{0} - atLeast)};
+}
+
+// The quotient of the dividend alignDividend gave by divisor, as 64 bits and
+// a round word. divide(high, low, &remainder) must return floor((high * 2^64
+// + low) / divisor) and its remainder for every high < divisor.
+template <typename DivideSignificands>
+inline UnroundedResult divideAligned(const UnroundedResult& dividend, std::uint64_t divisor,
+                                     DivideSignificands divide) noexcept {
+  std::uint64_t remainder;
+  const std::uint64_t quotient = divide(dividend.high, dividend.low, &remainder);
+  // The remainder against half the divisor gives the half and sticky bits.
+  // Without branches: the half bit when the remainder is at least half the
+  // divisor (remainder >= divisor - remainder), the sticky bit when it is
+  // neither zero nor exactly the half. A zero remainder leaves rest =
+  // divisor > 0 and so gives neither.
+  const std::uint64_t rest = divisor - remainder;
+  const std::uint64_t halfBit = remainder >= rest ? ExtendedReal::kIntegerBit : 0;
+  const std::uint64_t stickyBit =
+      static_cast<std::uint64_t>((remainder != 0) & (remainder != rest));
+  return {dividend.field, quotient, halfBit | stickyBit};
+}
+
+inline std::uint16_t productSign(const ExtendedReal& a, const ExtendedReal& b) noexcept {
+  return static_cast<std::uint16_t>((a.signExponent() ^ b.signExponent()) &
+                                    ExtendedReal::kSignMask);
+}
+
+// Long division of significands by the divisor.
+struct DivideByLongDivision {
+  std::uint64_t divisor;
+  std::uint64_t operator()(std::uint64_t high, std::uint64_t low,
+                           std::uint64_t* remainder) const noexcept {
+    return divide128By64(high, low, divisor, remainder);
+  }
+};
 
 // The common case of a / b (both normal, the quotient normal with room for
-// the rounding carry), or divideGeneral otherwise. divideSignificands(high,
-// low, &remainder) must return floor((high * 2^64 + low) / b.significand())
-// and its remainder for every high < b.significand().
+// the rounding carry), or divideGeneral otherwise.
 template <typename DivideSignificands>
 inline ExtendedReal divideWith(const ExtendedReal& a, const ExtendedReal& b,
-                               DivideSignificands divideSignificands) noexcept {
+                               DivideSignificands divide) noexcept {
+  CONVERTER_PRECONDITION(isEncoding(a) && isEncoding(b));
   const int fieldA = a.exponentField();
   const int fieldB = b.exponentField();
   if (isNormalField(fieldA) && isNormalField(fieldB)) [[likely]] {
-    const std::uint64_t dividendSignificand = a.significand();
-    const std::uint64_t divisor = b.significand();
-    // Dividend a * 2^63 or a * 2^64, whichever gives a quotient in
-    // [2^63, 2^64); chosen without branches, as the comparison is random in
-    // the data.
-    const auto atLeast = static_cast<unsigned>(dividendSignificand >= divisor);
-    const int field = fieldA - fieldB + ExtendedReal::kExponentBias - 1 + static_cast<int>(atLeast);
-    const std::uint64_t high = dividendSignificand >> atLeast;
-    const std::uint64_t low = (dividendSignificand << 63) & (std::uint64_t{0} - atLeast);
-    if (leavesRoomForCarry(field)) [[likely]] {
-      std::uint64_t remainder;
-      const std::uint64_t quotient = divideSignificands(high, low, &remainder);
-      // The remainder against half the divisor gives the half and sticky bits.
-      // Without branches: the half bit when the remainder is at least
-      // half the divisor (remainder >= divisor - remainder), the sticky bit
-      // when it is neither zero nor exactly the half. A zero remainder
-      // leaves rest = divisor > 0 and so gives neither.
-      const std::uint64_t rest = divisor - remainder;
-      const std::uint64_t halfBit = remainder >= rest ? ExtendedReal::kIntegerBit : 0;
-      const std::uint64_t stickyBit =
-          static_cast<std::uint64_t>((remainder != 0) & (remainder != rest));
-      const std::uint64_t roundWord = halfBit | stickyBit;
-      const auto sign = static_cast<std::uint16_t>((a.signExponent() ^ b.signExponent()) &
-                                                   ExtendedReal::kSignMask);
-      return roundNormal(sign, field, quotient, roundWord);
+    // The field first, so that a quotient out of range skips the division.
+    const UnroundedResult dividend =
+        alignDividend(fieldA, a.significand(), fieldB, b.significand());
+    if (leavesRoomForCarry(dividend.field)) [[likely]] {
+      return roundNormal(productSign(a, b), divideAligned(dividend, b.significand(), divide));
     }
   }
   return divideGeneral(a, b);
 }
 
+// A double's 64-bit significand s (bit 63 set) rounded once to its 53 bits,
+// to nearest with ties to even, raising kInexact when bits are dropped, in
+// the double's normal range: the double with exponent field doubleField,
+// 1 to 7FEh, and sign bit signBit. A carry out of field 7FEh gives the bits
+// of infinity without kOverflow; toDoubleGeneral sees to that case.
+inline double roundToNormalDouble(std::uint64_t signBit, int doubleField,
+                                  std::uint64_t s) noexcept {
+  CONVERTER_PRECONDITION(static_cast<unsigned>(doubleField - 1) < 0x7FEu &&
+                         (s & ExtendedReal::kIntegerBit) != 0);
+  // 53 bits kept, 11 dropped; the dropped bits moved to the top of a word.
+  std::uint64_t kept = s >> 11;
+  const std::uint64_t dropped = s << 53;
+  raiseArithmeticFlags(inexactWhen(dropped));
+  kept += roundsUp(kept, dropped) ? 1u : 0u;
+  // kept holds the hidden bit 2^52 (or 2^53 after a carry), which adds one
+  // (or two) to the exponent field: the carry moves into the exponent.
+  return std::bit_cast<double>(signBit |
+                               ((static_cast<std::uint64_t>(doubleField - 1) << 52) + kept));
+}
+
+// The ExtendedReal of the normal double with these bits, exactly.
+inline ExtendedReal fromNormalDouble(std::uint64_t bits) noexcept {
+  constexpr std::uint64_t kHiddenBit = 0x0010000000000000u;  // 2^52
+  constexpr std::uint64_t kFractionMask = kHiddenBit - 1;
+  constexpr int kFieldShift = ExtendedReal::kExponentBias - 1023;
+  const int doubleField = static_cast<int>((bits >> 52) & 0x7FF);
+  CONVERTER_PRECONDITION(static_cast<unsigned>(doubleField - 1) < 0x7FEu);
+  const auto sign = static_cast<std::uint16_t>((bits >> 48) & ExtendedReal::kSignMask);
+  return ExtendedReal::fromBits(static_cast<std::uint16_t>(sign | (doubleField + kFieldShift)),
+                                ((bits & kFractionMask) | kHiddenBit) << 11);
+}
+
 }  // namespace detail
 
+inline ExtendedReal operator*(const ExtendedReal& a, const ExtendedReal& b) noexcept {
+  CONVERTER_PRECONDITION(detail::isEncoding(a) && detail::isEncoding(b));
+  const int fieldA = a.exponentField();
+  const int fieldB = b.exponentField();
+  if (detail::isNormalField(fieldA) && detail::isNormalField(fieldB)) [[likely]] {
+    const detail::UnroundedResult product =
+        detail::multiplySignificands(fieldA, a.significand(), fieldB, b.significand());
+    if (detail::leavesRoomForCarry(product.field)) [[likely]]
+      return detail::roundNormal(detail::productSign(a, b), product);
+  }
+  return detail::multiplyGeneral(a, b);
+}
+
 inline ExtendedReal operator/(const ExtendedReal& a, const ExtendedReal& b) noexcept {
-  const std::uint64_t divisor = b.significand();
-  return detail::divideWith(
-      a, b, [divisor](std::uint64_t high, std::uint64_t low, std::uint64_t* remainder) noexcept {
-        return detail::divide128By64(high, low, divisor, remainder);
-      });
+  return detail::divideWith(a, b, detail::DivideByLongDivision{b.significand()});
 }
 
 // a / b, the same bits and flags, for a b whose significand has bit 63 set
@@ -301,6 +380,8 @@ inline ExtendedReal operator/(const ExtendedReal& a, const ExtendedReal& b) noex
 inline ExtendedReal divideWithReciprocal(const ExtendedReal& a, const ExtendedReal& b,
                                          std::uint64_t reciprocal) noexcept {
   const std::uint64_t divisor = b.significand();
+  CONVERTER_PRECONDITION((divisor & ExtendedReal::kIntegerBit) != 0 &&
+                         reciprocal == detail::reciprocalOfNormalised(divisor));
   return detail::divideWith(a, b,
                             [divisor, reciprocal](std::uint64_t high, std::uint64_t low,
                                                   std::uint64_t* remainder) noexcept {
@@ -310,22 +391,15 @@ inline ExtendedReal divideWithReciprocal(const ExtendedReal& a, const ExtendedRe
 }
 
 inline double ExtendedReal::toDouble() const noexcept {
+  CONVERTER_PRECONDITION(detail::isEncoding(*this));
   // The double's exponent field for this value: biased by 1023 instead of
   // 16383. 1 to 7FDh is a normal double, also after a rounding carry.
   constexpr int kFieldShift = kExponentBias - 1023;
   const int doubleField = exponentField() - kFieldShift;
   if (static_cast<unsigned>(doubleField - 1) < 0x7FDu && (significand_ & kIntegerBit) != 0)
       [[likely]] {
-    // 53 bits kept, 11 dropped; the dropped bits moved to the top of a word.
-    std::uint64_t kept = significand_ >> 11;
-    const std::uint64_t dropped = significand_ << 53;
-    raiseArithmeticFlags(detail::inexactWhen(dropped));
-    kept += detail::roundsUp(kept, dropped) ? 1u : 0u;
-    // kept holds the hidden bit 2^52 (or 2^53 after a carry), which adds one
-    // (or two) to the exponent field: the carry moves into the exponent.
-    const std::uint64_t sign = static_cast<std::uint64_t>(signExponent_ & kSignMask) << 48;
-    return std::bit_cast<double>(sign |
-                                 ((static_cast<std::uint64_t>(doubleField - 1) << 52) + kept));
+    return detail::roundToNormalDouble(static_cast<std::uint64_t>(signExponent_ & kSignMask) << 48,
+                                       doubleField, significand_);
   }
   return detail::toDoubleGeneral(*this);
 }
@@ -334,11 +408,7 @@ inline ExtendedReal ExtendedReal::fromDouble(double value) noexcept {
   const auto bits = std::bit_cast<std::uint64_t>(value);
   const int doubleField = static_cast<int>((bits >> 52) & 0x7FF);
   if (static_cast<unsigned>(doubleField - 1) < 0x7FEu) [[likely]] {  // a normal double
-    constexpr std::uint64_t kHiddenBit = 0x0010000000000000u;        // 2^52
-    constexpr std::uint64_t kFractionMask = kHiddenBit - 1;
-    const auto sign = static_cast<std::uint16_t>((bits >> 48) & kSignMask);
-    return fromBits(static_cast<std::uint16_t>(sign | (doubleField - 1023 + kExponentBias)),
-                    ((bits & kFractionMask) | kHiddenBit) << 11);
+    return detail::fromNormalDouble(bits);
   }
   return detail::fromDoubleGeneral(value);
 }

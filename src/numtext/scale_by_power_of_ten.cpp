@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "textio/precondition.h"
+
 namespace numtext {
 
 namespace {
@@ -14,7 +16,9 @@ constexpr std::uint8_t kRounded = ArithmeticFlags::kInexact;
 // Entry m: the significand and sign-and-exponent word of the power that the
 // step-by-step construction of scaleByPowerOfTen gives for |n| = m, and the
 // flags that construction raises (kInexact where one of its products
-// rounds). Generated with those very steps; a test rebuilds every entry.
+// rounds). Printed by tools/print_power_table, which builds each entry with
+// detail::stepwisePowerOfTen; a test rebuilds every entry the same way, and
+// another checks that this text is the program's output.
 constexpr std::array<TabulatedPowerOfTen, kTabulatedPowerLimit + 1> kTabulatedPowersOfTen = {{
     {0x8000000000000000u, 0x3FFF, kExact},    // 10^0
     {0xA000000000000000u, 0x4002, kExact},    // 10^1
@@ -379,12 +383,8 @@ constexpr std::array<std::uint64_t, kTabulatedPowerLimit + 1> kTabulatedReciproc
   return reciprocals;
 }();
 
-namespace {
-
-// 10^magnitude for magnitude <= 4096, built from kSmallPowersOfTen[magnitude
-// mod 8] times the kLargePowersOfTen[k] of the set bits k of magnitude div 8,
-// in increasing k, each product rounded (and raising kInexact) on its own.
-ExtendedReal stepwisePowerOfTen(unsigned magnitude) noexcept {
+ExtendedReal detail::stepwisePowerOfTen(unsigned magnitude) noexcept {
+  CONVERTER_PRECONDITION(magnitude <= 4096);
   ExtendedReal power = ExtendedReal::fromInteger(kSmallPowersOfTen[magnitude % 8]);
   magnitude /= 8;
   for (std::size_t k = 0; magnitude != 0; ++k, magnitude /= 2) {
@@ -393,9 +393,8 @@ ExtendedReal stepwisePowerOfTen(unsigned magnitude) noexcept {
   return power;
 }
 
-}  // namespace
-
 ExtendedReal detail::scaleByPowerOfTenGeneral(ExtendedReal x, std::int16_t n) noexcept {
+  CONVERTER_PRECONDITION(n >= -kMaxPowerOfTenScale && n <= kMaxPowerOfTenScale);
   constexpr int kLargestStep = 4096;  // the power of kLargePowersOfTen[9] is 8 * 2^9
   int scale = n;
   if (scale > kLargestStep) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "numtext/extended_real.h"
+#include "textio/precondition.h"
 
 namespace numtext {
 
@@ -62,13 +63,23 @@ extern const std::array<std::uint64_t, kTabulatedPowerLimit + 1> kTabulatedRecip
 // Overflow gives infinity, underflow a subnormal or zero, with their flags.
 inline ExtendedReal scaleByPowerOfTen(ExtendedReal x, std::int16_t n) noexcept;
 
+// The largest |n| of scaleByPowerOfTen.
+inline constexpr int kMaxPowerOfTenScale = 8192;
+
 namespace detail {
 // scaleByPowerOfTen for every n of its domain; the inline part below takes
 // only the tabulated powers itself.
 ExtendedReal scaleByPowerOfTenGeneral(ExtendedReal x, std::int16_t n) noexcept;
+
+// 10^magnitude built step by step, as scaleByPowerOfTen builds its power:
+// kSmallPowersOfTen[magnitude mod 8] times the kLargePowersOfTen[k] of the
+// set bits k of magnitude div 8, in increasing k, each product rounded (and
+// raising kInexact) on its own. Domain: magnitude <= 4096.
+ExtendedReal stepwisePowerOfTen(unsigned magnitude) noexcept;
 }  // namespace detail
 
 inline ExtendedReal scaleByPowerOfTen(ExtendedReal x, std::int16_t n) noexcept {
+  CONVERTER_PRECONDITION(n >= -kMaxPowerOfTenScale && n <= kMaxPowerOfTenScale);
   const int magnitude = n < 0 ? -n : n;
   if (magnitude > kTabulatedPowerLimit) [[unlikely]] {
     return detail::scaleByPowerOfTenGeneral(x, n);

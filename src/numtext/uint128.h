@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstdint>
 
+#include "textio/precondition.h"
+
 namespace numtext::detail {
 
 // An unsigned 128-bit integer as two 64-bit halves: value = high * 2^64 + low.
@@ -24,13 +26,14 @@ constexpr UInt128 multiply64Portable(std::uint64_t a, std::uint64_t b) noexcept 
   return {p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32), (middle << 32) | (p00 & kLowMask)};
 }
 
-// floor((high * 2^64 + low) / divisor) for high < divisor (so the quotient
-// fits 64 bits), and the remainder in *remainder. Portable C++: a two-step
-// long division in 32-bit digits after normalising the divisor. Outside the
-// domain (high >= divisor, divisor == 0) the result is unspecified.
+// floor((high * 2^64 + low) / divisor) and the remainder in *remainder.
+// Domain: high < divisor (so the quotient fits 64 bits; divisor != 0
+// follows). Portable C++: a two-step long division in 32-bit digits after
+// normalising the divisor.
 constexpr std::uint64_t divide128By64Portable(std::uint64_t high, std::uint64_t low,
                                               std::uint64_t divisor,
                                               std::uint64_t* remainder) noexcept {
+  CONVERTER_PRECONDITION(high < divisor);
   constexpr std::uint64_t kLowMask = 0xFFFFFFFFu;  // 2^32 - 1
   constexpr std::uint64_t kBase = 0x100000000u;    // 2^32
   const int shift = std::countl_zero(divisor);
@@ -72,9 +75,10 @@ constexpr std::uint64_t divide128By64Portable(std::uint64_t high, std::uint64_t 
 // divide128By64WithReciprocal: floor((2^128 - 1) / divisor) - 2^64, which
 // lies in [0, 2^64) because 2^63 <= divisor < 2^64. Computed as one long
 // division: 2^128 - 1 - 2^64 * divisor = (2^64 - 1 - divisor) * 2^64 +
-// (2^64 - 1), and 2^64 - 1 - divisor = ~divisor < divisor. Outside the
-// domain (bit 63 clear) the result is unspecified.
+// (2^64 - 1), and 2^64 - 1 - divisor = ~divisor < divisor. Domain: bit 63
+// of divisor set.
 constexpr std::uint64_t reciprocalOfNormalised(std::uint64_t divisor) noexcept {
+  CONVERTER_PRECONDITION((divisor >> 63) != 0);
   std::uint64_t remainder = 0;
   return divide128By64Portable(~divisor, ~std::uint64_t{0}, divisor, &remainder);
 }
@@ -90,6 +94,7 @@ inline UInt128 multiply64(std::uint64_t a, std::uint64_t b) noexcept {
 // Same contract as divide128By64Portable.
 inline std::uint64_t divide128By64(std::uint64_t high, std::uint64_t low, std::uint64_t divisor,
                                    std::uint64_t* remainder) noexcept {
+  CONVERTER_PRECONDITION(high < divisor);
   const NativeUInt128 dividend = (static_cast<NativeUInt128>(high) << 64) | low;
   const auto quotient = static_cast<std::uint64_t>(dividend / divisor);
   *remainder = low - quotient * divisor;  // exact modulo 2^64, and below the divisor
@@ -113,10 +118,12 @@ inline std::uint64_t divide128By64(std::uint64_t high, std::uint64_t low, std::u
 // (2^64 + reciprocal) * high / 2^64 + low / 2^64 + 1, truncated; it is at
 // most one too large or, rarely, one too small, and the remainder, computed
 // exactly modulo 2^64 and compared against the estimate's fraction, fixes
-// it. Outside the domain the result is unspecified.
+// it.
 inline std::uint64_t divide128By64WithReciprocal(std::uint64_t high, std::uint64_t low,
                                                  std::uint64_t divisor, std::uint64_t reciprocal,
                                                  std::uint64_t* remainder) noexcept {
+  CONVERTER_PRECONDITION((divisor >> 63) != 0 && high < divisor &&
+                         reciprocal == reciprocalOfNormalised(divisor));
   const UInt128 product = multiply64(reciprocal, high);
   const std::uint64_t fraction = product.low + low;
   std::uint64_t quotient = product.high + high + 1 + (fraction < low ? 1 : 0);

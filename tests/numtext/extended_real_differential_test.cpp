@@ -11,8 +11,8 @@
 #include <limits>
 #include <random>
 
+#include "extended_real_test_support.h"
 #include "numtext/extended_real.h"
-#include "x87_bridge.h"
 
 namespace numtext {
 namespace {
@@ -354,7 +354,7 @@ TEST_F(ExtendedRealDifferentialTest, RoundedToIntegerMatchesHardware) {
     volatile long double z;
     clearArithmeticFlags();
     std::feclearexcept(FE_ALL_EXCEPT);
-    const ExtendedReal ours = a.roundedToInteger();
+    const ExtendedReal ours = roundedToInteger(a);
     const bool small = a.isFinite() && a.exponentField() < kBias + 63;
     if (a.isNaN()) {
       z = x + twoTo63;

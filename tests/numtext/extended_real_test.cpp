@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "extended_real_test_support.h"
 #include "numtext/uint128.h"
 
 namespace numtext {
@@ -23,13 +24,6 @@ constexpr std::uint8_t kHuge = F::kOverflow | F::kInexact;
 
 constexpr ExtendedReal x(std::uint16_t signExponent, std::uint64_t significand) {
   return ExtendedReal::fromBits(signExponent, significand);
-}
-
-std::string hex(ExtendedReal v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%04X:%016llX", v.signExponent(),
-                static_cast<unsigned long long>(v.significand()));
-  return text;
 }
 
 constexpr ExtendedReal kOne = x(0x3FFF, 0x8000000000000000u);
@@ -61,7 +55,7 @@ TEST(ExtendedRealIntegers, AreExactOverTheWhole64BitRange) {
   EXPECT_EQ(hex(ExtendedReal::fromInteger(-3)), "C000:C000000000000000");
   for (std::uint64_t v : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{999999999999999999},
                           ~std::uint64_t{0}, std::uint64_t{1} << 63}) {
-    EXPECT_EQ(ExtendedReal::fromUnsigned(v).toUnsigned(), v);
+    EXPECT_EQ(toUnsigned(ExtendedReal::fromUnsigned(v)), v);
   }
   EXPECT_EQ(arithmeticFlags() & kInexact, 0);
 }
@@ -229,7 +223,7 @@ TEST(ExtendedRealRoundedToInteger, RoundsHalfToEvenAndKeepsTheSign) {
       {kSignalingNaN, x(0x7FFF, 0xC000000000000005u), F::kInvalid},
   };
   for (const Case& c : cases) {
-    expectResult([&] { return c.value.roundedToInteger(); }, c.expected, c.flags,
+    expectResult([&] { return roundedToInteger(c.value); }, c.expected, c.flags,
                  hex(c.value).c_str());
   }
 }
@@ -254,6 +248,19 @@ TEST(ExtendedRealComparison, OrdersValuesAndRaisesInvalidOnNaN) {
   EXPECT_FALSE(kOne <= kQuietNaN);
   EXPECT_EQ(arithmeticFlags(), F::kInvalid);
 }
+
+#if defined(CONVERTER_CHECKED)
+// Bit patterns outside the encodings (bit 63 clear with a normal exponent
+// field, bit 63 set with field 0) stop every operation in the checked builds.
+TEST(ExtendedRealArithmetic, StopsOnAnOperandOutsideTheEncodingsInTheCheckedBuilds) {
+  const ExtendedReal unnormal = x(0x3FFF, 0x4000000000000000u);
+  const ExtendedReal pseudoSubnormal = x(0x0000, 0x8000000000000000u);
+  EXPECT_DEATH(unnormal * kOne, "precondition failed");
+  EXPECT_DEATH(kOne / unnormal, "precondition failed");
+  EXPECT_DEATH(pseudoSubnormal + kOne, "precondition failed");
+  EXPECT_DEATH(pseudoSubnormal.toDouble(), "precondition failed");
+}
+#endif
 
 // The portable 128-bit helpers agree with the native ones where those exist.
 TEST(UInt128Helpers, PortablePathsMatchTheFastPaths) {
@@ -356,13 +363,16 @@ TEST(ExtendedRealDivision, WithReciprocalMatchesTheDivisionOperator) {
   const ExtendedReal specials[] = {
       ExtendedReal(), ExtendedReal().negated(), kMinSubnormal, kMinNormal, kMaxFinite,
       kOne,           ExtendedReal::infinity(), kQuietNaN};
+  // Random values of either sign with bit 63 set, over every exponent field
+  // but 0 (where bit 63 set is no encoding).
+  const auto randomOperand = [&random] {
+    const auto signExponent = static_cast<std::uint16_t>(random() % 0x10000u);
+    return x((signExponent & ExtendedReal::kExponentMask) == 0 ? signExponent | 1 : signExponent,
+             random() | kOne.significand());
+  };
   for (int i = 0; i < 200000; ++i) {
-    const ExtendedReal a =
-        i < 64 ? specials[i % 8]
-               : x(static_cast<std::uint16_t>(random() % 0x10000u), random() | kOne.significand());
-    const ExtendedReal b =
-        i < 64 ? specials[i / 8]
-               : x(static_cast<std::uint16_t>(random() % 0x10000u), random() | kOne.significand());
+    const ExtendedReal a = i < 64 ? specials[i % 8] : randomOperand();
+    const ExtendedReal b = i < 64 ? specials[i / 8] : randomOperand();
     if (!b.isZero() && !b.isSubnormal()) {
       clearArithmeticFlags();
       const ExtendedReal expected = a / b;

@@ -11,11 +11,11 @@
 #include <string>
 #include <string_view>
 
+#include "extended_real_test_support.h"
 #include "numtext/conversion_mode.h"
 #include "numtext/extended_real.h"
 #include "numtext/format_scientific_detail.h"
 #include "numtext/scale_by_power_of_ten.h"
-#include "x87_bridge.h"
 
 namespace numtext {
 namespace {
@@ -132,8 +132,8 @@ TEST(ScaleToEighteenDigits, CorrectsTheEstimateOfExampleValue) {
   const ExtendedReal value = ExtendedReal::fromDouble(doubleFromBits(0x40FE240C9FBE76C9));
   const ExtendedReal scaled = scaleByPowerOfTen(value, 17 - 4);
   EXPECT_TRUE(scaled.sameBits(ExtendedReal::fromBits(0x403B, 0x891087A3B46DA159)));
-  const ExtendedReal integer = scaled.roundedToInteger();
-  EXPECT_EQ(integer.toUnsigned(), 1234567890000000043u);
+  const ExtendedReal integer = roundedToInteger(scaled);
+  EXPECT_EQ(toUnsigned(integer), 1234567890000000043u);
   EXPECT_TRUE(integer >= kDigitBound);
   const ExtendedReal divided = integer / ExtendedReal::fromInteger(10);
   EXPECT_TRUE(divided.sameBits(ExtendedReal::fromBits(0x4037, 0xDB4DA5D2BA490226)));
@@ -150,11 +150,11 @@ TEST(ScaleToEighteenDigits, IntegerRoundingMatchesExtendedArithmetic) {
   for (int i = 0; i < 200000; ++i) {
     const std::uint64_t v = kTenToEighteen + random() % (0 - kTenToEighteen);
     const ExtendedReal tenth = ExtendedReal::fromUnsigned(v) / ten;
-    ASSERT_EQ(roundedTenth(v), tenth.roundedToInteger().toUnsigned()) << hexText(v);
+    ASSERT_EQ(roundedTenth(v), toUnsigned(roundedToInteger(tenth))) << hexText(v);
     const std::uint16_t exponentField = static_cast<std::uint16_t>(0x3FFD + i % 66);  // 2^-2..2^63
     const ExtendedReal x =
         ExtendedReal::fromBits(exponentField, random() | ExtendedReal::kIntegerBit);
-    ASSERT_EQ(nearestInteger(x), x.roundedToInteger().toUnsigned())
+    ASSERT_EQ(nearestInteger(x), toUnsigned(roundedToInteger(x)))
         << hexText(exponentField) << " " << hexText(x.significand());
   }
   const ExtendedReal half = ExtendedReal::fromBits(0x3FFE, ExtendedReal::kIntegerBit);

@@ -11,20 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "extended_real_test_support.h"
 #include "numtext/extended_real.h"
-#include "x87_bridge.h"
 
 namespace numtext {
 namespace {
 
 using F = ArithmeticFlags;
-
-std::string hex(ExtendedReal v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%04X:%016llX", v.signExponent(),
-                static_cast<unsigned long long>(v.significand()));
-  return text;
-}
 
 // A minimal unsigned big integer: enough for 10^4096 (about 13600 bits).
 class BigUnsigned {
@@ -117,12 +110,7 @@ TEST(PowerOfTenTables, HoldTheNearestValuesRoundedAsDocumented) {
 TEST(PowerOfTenTables, TabulatedPowersAreTheStepwiseProductsWithTheirFlags) {
   for (int m = 0; m <= kTabulatedPowerLimit; ++m) {
     clearArithmeticFlags();
-    ExtendedReal power =
-        ExtendedReal::fromInteger(kSmallPowersOfTen[static_cast<std::size_t>(m % 8)]);
-    int rest = m / 8;
-    for (std::size_t k = 0; rest != 0; ++k, rest /= 2) {
-      if ((rest & 1) != 0) power = power * kLargePowersOfTen[k];
-    }
+    const ExtendedReal power = detail::stepwisePowerOfTen(static_cast<unsigned>(m));
     const TabulatedPowerOfTen& entry = kTabulatedPowersOfTen[static_cast<std::size_t>(m)];
     EXPECT_EQ(hex(ExtendedReal::fromBits(entry.signExponent, entry.significand)), hex(power))
         << "10^" << m;
@@ -221,6 +209,13 @@ TEST(ScaleByPowerOfTen, OverflowsAndUnderflowsWithTheirFlags) {
   // Building the power may be inexact; nothing else is raised.
   EXPECT_EQ(arithmeticFlags() & ~F::kInexact, 0);
 }
+
+#if defined(CONVERTER_CHECKED)
+TEST(ScaleByPowerOfTen, StopsOnAPowerBeyondItsDomainInTheCheckedBuilds) {
+  EXPECT_DEATH(scaleByPowerOfTen(ExtendedReal::fromUnsigned(1), 8193), "precondition failed");
+  EXPECT_DEATH(scaleByPowerOfTen(ExtendedReal::fromUnsigned(1), -8193), "precondition failed");
+}
+#endif
 
 // Where long double is the double-extended format, the same sequence of
 // hardware operations gives the same bits and flags for every n.
