@@ -1,10 +1,12 @@
 // The program entry: sets up the standard output and the break request
 // around one run of the converter.
 
+#include <exception>
+
 #include "converter/converter_state.h"
 #include "converter/run_converter.h"
 #include "textio/line_text.h"
-#include "textio/posix_platform.h"
+#include "textio/platform.h"
 #include "textio/text_writer.h"
 
 namespace {
@@ -13,7 +15,10 @@ namespace {
 // and closed as at every exit, the table's buffer is left unwritten.
 [[noreturn]] void onBreak() {
   textio::standardOutput().close();
-  textio::posixPlatform().exitNow(converter::kExitBreak);
+  textio::systemPlatform().exitNow(converter::kExitBreak);
+  // exitNow never returns, but a call through the interface does not show
+  // the compiler that it cannot.
+  std::terminate();
 }
 
 }  // namespace
@@ -21,7 +26,7 @@ namespace {
 int main(int argc, char** argv) {
   textio::TextWriter& console = textio::standardOutput();
   console.create(textio::LineText());
-  textio::posixPlatform().setArguments(argc - 1, argv + 1);
+  textio::takeProgramArguments(argc, argv);
   textio::systemPlatform().setBreakHandler(onBreak);
   const int status = converter::runConverter(textio::systemPlatform(), console);
   console.close();
