@@ -64,7 +64,13 @@ volatile LONG breakRequested = 0;  // set by the handler before it waits for the
 HANDLE runThread = nullptr;        // the thread that installed the handler
 void (*breakAction)() = nullptr;
 
-BOOL WINAPI handleConsoleEvent(DWORD event) noexcept {
+}  // namespace
+
+Win32Platform::Win32Platform() noexcept {
+  ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+}
+
+int __stdcall Win32Platform::handleConsoleEvent(unsigned long event) noexcept {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
   if (breakAction == nullptr) return FALSE;
   ::InterlockedExchange(&breakRequested, 1);
@@ -74,12 +80,6 @@ BOOL WINAPI handleConsoleEvent(DWORD event) noexcept {
   ::SuspendThread(runThread);
   breakAction();  // writes out and ends the process
   ::ExitProcess(255);
-}
-
-}  // namespace
-
-Win32Platform::Win32Platform() noexcept {
-  ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
 }
 
 void Win32Platform::setCommandLine(const wchar_t* commandLine) noexcept {
@@ -181,7 +181,7 @@ void Win32Platform::setBreakHandler(void (*onBreak)()) noexcept {
                       &runThread, THREAD_SUSPEND_RESUME, FALSE, 0);
   }
   breakAction = onBreak;
-  ::SetConsoleCtrlHandler(&handleConsoleEvent, TRUE);
+  ::SetConsoleCtrlHandler(&Win32Platform::handleConsoleEvent, TRUE);
 }
 
 void Win32Platform::holdBreak() noexcept {

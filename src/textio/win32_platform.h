@@ -53,6 +53,12 @@ class Win32Platform final : public Platform {
   void releaseBreak() noexcept override;
   [[noreturn]] void exitNow(int status) noexcept override;
 
+  // The console control handler that setBreakHandler installs: Ctrl+C and
+  // Ctrl+Break run the break handler and never return; other events are
+  // left to the system (FALSE). Public so that tests can deliver a request
+  // from a thread of their own, as the system does.
+  static int __stdcall handleConsoleEvent(unsigned long event) noexcept;
+
   // The longest command line the system passes on, in UTF-16 units.
   static constexpr std::size_t kMaxCommandUnits = 32767;
 

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "textio/io_result.h"
 
@@ -256,6 +257,57 @@ TEST(Win32ArgumentText, TheProgramsOwnCommandLineIsTaken) {
   });
   EXPECT_NE(text.find(" --gtest_filter="), std::string::npos) << text;
   EXPECT_EQ(text.find("textio_tests"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace textio
+
+namespace textio {
+namespace {
+
+bool releaseCalled = false;
+
+// The break action of the death tests: its status tells whether the run had
+// reached releaseBreak.
+void endByBreak() {
+  win32Platform().exitNow(releaseCalled ? 255 : 254);
+}
+
+// Delivers Ctrl+C as the system does: on a thread of its own.
+void requestBreak() {
+  std::thread([] { Win32Platform::handleConsoleEvent(CTRL_C_EVENT); }).detach();
+}
+
+TEST(Win32BreakDeathTest, ARequestHeldBackEndsTheRunOnlyAtRelease) {
+  EXPECT_EXIT(
+      {
+        Win32Platform& platform = win32Platform();
+        platform.setBreakHandler(endByBreak);
+        platform.holdBreak();
+        platform.holdBreak();  // holding does not nest
+        requestBreak();
+        ::Sleep(200);  // time for the handler thread to run, were it not held back
+        releaseCalled = true;
+        platform.releaseBreak();
+        platform.exitNow(3);  // the break ends the run before this
+      },
+      ::testing::ExitedWithCode(255), "");
+}
+
+TEST(Win32BreakDeathTest, ARequestStopsTheRunAtOnce) {
+  EXPECT_EXIT(
+      {
+        releaseCalled = true;
+        win32Platform().setBreakHandler(endByBreak);
+        requestBreak();
+        for (;;) ::Sleep(1000);  // the run waits; only the break ends it
+      },
+      ::testing::ExitedWithCode(255), "");
+}
+
+TEST(Win32BreakDeathTest, OtherConsoleEventsAreLeftToTheSystem) {
+  win32Platform().setBreakHandler(endByBreak);
+  EXPECT_EQ(Win32Platform::handleConsoleEvent(CTRL_CLOSE_EVENT), FALSE);
 }
 
 }  // namespace
