@@ -78,6 +78,11 @@ int __stdcall Win32Platform::handleConsoleEvent(unsigned long event) noexcept {
   // waits here too.
   ::AcquireSRWLockExclusive(&breakLock);
   ::SuspendThread(runThread);
+  // SuspendThread only asks for the suspension; reading the thread's
+  // context waits until it has taken effect.
+  CONTEXT context{};
+  context.ContextFlags = CONTEXT_CONTROL;
+  ::GetThreadContext(runThread, &context);
   breakAction();  // writes out and ends the process
   ::ExitProcess(255);
 }
@@ -178,7 +183,7 @@ ArgumentText Win32Platform::argumentText() noexcept {
 void Win32Platform::setBreakHandler(void (*onBreak)()) noexcept {
   if (runThread == nullptr) {
     ::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentThread(), ::GetCurrentProcess(),
-                      &runThread, THREAD_SUSPEND_RESUME, FALSE, 0);
+                      &runThread, THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT, FALSE, 0);
   }
   breakAction = onBreak;
   ::SetConsoleCtrlHandler(&Win32Platform::handleConsoleEvent, TRUE);

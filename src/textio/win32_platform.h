@@ -19,6 +19,9 @@ class Win32Platform final : public Platform {
   // Never lets a device failure (a drive not ready) open a dialog: the call
   // fails with a code instead.
   Win32Platform() noexcept;
+  // The argument text points into the object itself.
+  Win32Platform(const Win32Platform&) = delete;
+  Win32Platform& operator=(const Win32Platform&) = delete;
 
   // Takes the argument text from the raw command line: what follows the
   // program's name. The name is skipped as the C runtime skips it: up to the
