@@ -5,7 +5,7 @@
 #include "converter/run_converter.h"
 #include "textio/block_platform.h"
 #include "textio/line_text.h"
-#include "textio/posix_platform.h"
+#include "textio/platform.h"
 #include "textio/text_writer.h"
 
 namespace {
@@ -29,7 +29,7 @@ textio::BlockPlatform blockPlatform(textio::systemPlatform());
 int main(int argc, char** argv) {
   textio::TextWriter& console = textio::standardOutput();
   console.create(textio::LineText());
-  textio::posixPlatform().setArguments(argc - 1, argv + 1);
+  textio::takeProgramArguments(argc, argv);
   blockPlatform.setBreakHandler(onBreak);
   const int status = converter::runConverter(blockPlatform, console);
   console.close();

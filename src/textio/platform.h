@@ -5,8 +5,9 @@
 
 namespace textio {
 
-// The command line's argument text: the program's arguments joined with
-// single blanks, seen through the argument vector without copying it.
+// The command line's argument text: words joined with single blanks, seen
+// through a vector of words without copying it (the program's arguments on
+// POSIX, the one raw command text on Windows).
 class ArgumentText {
  public:
   constexpr ArgumentText() noexcept = default;
@@ -86,5 +87,11 @@ class Platform {
 
 // The platform of the operating system the tool runs on.
 Platform& systemPlatform() noexcept;
+
+// Hands the program's arguments (argc and argv as main receives them) to the
+// system platform, before its argumentText is asked for. POSIX joins
+// argv[1 .. argc-1] with single blanks; Windows ignores them and takes the
+// raw command line after the program's name instead.
+void takeProgramArguments(int argc, const char* const* argv) noexcept;
 
 }  // namespace textio

@@ -170,4 +170,8 @@ Platform& systemPlatform() noexcept {
   return posixPlatform();
 }
 
+void takeProgramArguments(int argc, const char* const* argv) noexcept {
+  if (argc > 0) posixPlatform().setArguments(argc - 1, argv + 1);
+}
+
 }  // namespace textio

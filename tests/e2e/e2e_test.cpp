@@ -79,11 +79,31 @@ TEST_F(EndToEnd, WithoutAWordExitsWith100AndCreatesNothing) {
   const std::vector<std::string> noWord[] = {{}, {" \t "}, {"", "\t"}};
   for (const auto& arguments : noWord) {
     const Outcome outcome = runTool(directory, arguments);
-    EXPECT_EQ(outcome.status, 100);
+    // Windows command line: blank and empty arguments reach the tool in
+    // double quotes, and a quote is a word character: the word is a quote,
+    // whose listing cannot be opened.
+    const bool quoted = CONVERTER_TOOL_IS_WINDOWS && !arguments.empty();
+    EXPECT_EQ(outcome.status, quoted ? 1 : 100);
     EXPECT_EQ(outcome.standardOutput, "");
     EXPECT_EQ(outcome.standardError, "");
   }
   EXPECT_EQ(entries(directory), std::vector<std::string>{"data.O"});
+}
+
+TEST_F(EndToEnd, AQuotedNameWithABlankIsNotOneWord) {
+  fs::copy_file(kWorkedExample, directory / "my.O");
+  const Outcome outcome = runTool(directory, {"my file"});
+  if (CONVERTER_TOOL_IS_WINDOWS) {
+    // Windows command line: the argument arrives as "my file" in quotes, so
+    // the word is the quote and "my", a name the system refuses.
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.standardOutput, "");
+    EXPECT_EQ(entries(directory), std::vector<std::string>{"my.O"});
+  } else {
+    // The arguments are joined with blanks: the word is "my".
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.standardOutput, "my.CSV\r\n");
+  }
 }
 
 TEST_F(EndToEnd, AMissingListingExitsWith1AndLeavesTheTableAlone) {

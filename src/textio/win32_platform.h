@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "textio/platform.h"
+
+namespace textio {
+
+// The Win32 implementation of Platform: file handles, wide-character system
+// calls, Ctrl+C and Ctrl+Break as the break request.
+//
+// Names arrive as UTF-8 and reach the system as UTF-16; a name that is not
+// valid UTF-8 fails with a code, so do names too long for the system.
+// Every failure is GetLastError() through platformFailureCode. A channel is a
+// handle; the system keeps handle values within 32 bits, so they fit.
+class Win32Platform final : public Platform {
+ public:
+  // Never lets a device failure (a drive not ready) open a dialog: the call
+  // fails with a code instead.
+  Win32Platform() noexcept;
+  // The argument text points into the object itself.
+  Win32Platform(const Win32Platform&) = delete;
+  Win32Platform& operator=(const Win32Platform&) = delete;
+
+  // Takes the argument text from the raw command line: what follows the
+  // program's name. The name is skipped as the C runtime skips it: up to the
+  // first blank or tab outside double quotes, each double quote switching
+  // between outside and inside; backslashes are ordinary characters there.
+  // The text after it is kept as it stands (converted to UTF-8), quotes
+  // included, and no more than kMaxCommandUnits UTF-16 units of it.
+  void setCommandLine(const wchar_t* commandLine) noexcept;
+
+  int openForReading(const char* name, Channel& channel) noexcept override;
+  int createForWriting(const char* name, Channel& channel) noexcept override;
+  // A pipe whose writer has gone away is the end of the data, not a failure.
+  int read(Channel channel, std::uint8_t* buffer, std::size_t capacity,
+           std::size_t& delivered) noexcept override;
+  int write(Channel channel, const std::uint8_t* bytes, std::size_t count,
+            std::size_t& taken) noexcept override;
+  int release(Channel channel) noexcept override;
+  bool isCharacterDevice(Channel channel) noexcept override;
+  // By volume serial number and file index; the named file is opened with no
+  // access and full sharing, so that a file open elsewhere is found too.
+  bool isSameFile(Channel channel, const char* name) noexcept override;
+  Channel standardInput() noexcept override;
+  Channel standardOutput() noexcept override;
+  ArgumentText argumentText() noexcept override;
+  // Installs a console control handler for Ctrl+C and Ctrl+Break. The system
+  // runs it on a thread of its own: it waits while the break is held, then
+  // suspends the thread that called setBreakHandler and runs onBreak.
+  void setBreakHandler(void (*onBreak)()) noexcept override;
+  void holdBreak() noexcept override;
+  // A request held back meanwhile stops this thread here for good: the
+  // handler thread suspends it and ends the process.
+  void releaseBreak() noexcept override;
+  [[noreturn]] void exitNow(int status) noexcept override;
+
+  // The console control handler that setBreakHandler installs: Ctrl+C and
+  // Ctrl+Break run the break handler and never return; other events are
+  // left to the system (FALSE). Public so that tests can deliver a request
+  // from a thread of their own, as the system does.
+  static int __stdcall handleConsoleEvent(unsigned long event) noexcept;
+
+  // The longest command line the system passes on, in UTF-16 units.
+  static constexpr std::size_t kMaxCommandUnits = 32767;
+
+ private:
+  // Each UTF-16 unit becomes at most three UTF-8 bytes (a pair of surrogates
+  // four), and one byte holds the terminating NUL.
+  char commandText_[3 * kMaxCommandUnits + 1] = {};
+  const char* commandWords_[1] = {commandText_};
+};
+
+// The one Win32Platform of the process; systemPlatform() returns it on Windows.
+Win32Platform& win32Platform() noexcept;
+
+}  // namespace textio
