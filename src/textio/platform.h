@@ -37,8 +37,9 @@ using Channel = int;
 // The operating-system calls of the tool, behind one interface so that tests
 // can inject failures and a port replaces one file.
 //
-// Every call that can fail returns 0 on success or a positive failure code
-// (the errno value on POSIX) that fits a 16-bit signed integer. A call that a
+// Every call that can fail returns 0 on success or a positive 16-bit failure
+// code: the system's failure number mapped by platformFailureCode
+// (io_result.h), so never one of the text layer's own codes. A call that a
 // signal interrupts is retried by the implementation, never reported.
 class Platform {
  public:
