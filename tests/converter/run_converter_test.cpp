@@ -155,16 +155,6 @@ TEST_F(RunConverterTest, AFailedReadInTheDataEndsWithStatus2AndKeepsTheCells) {
   EXPECT_EQ(standardOutput(), "");
 }
 
-TEST_F(RunConverterTest, AFailedRefillOfTheEndTestEndsWithStatus2) {
-  platform.setFile("data.O", kListingHeader + "1 2");
-  // Read 1 delivers everything, read 2 finds the end behind the 2, read 3
-  // is the end test's own refill.
-  platform.failCall(textio::PlatformCall::kRead, 3, EIO);
-  EXPECT_EQ(run({"data"}), kExitIoFailure);
-  EXPECT_EQ(platform.fileBytes("data.CSV"), " 1,00000000000000E+0000;\r\n");
-  EXPECT_EQ(standardOutput(), "");
-}
-
 TEST_F(RunConverterTest, AFailedWriteOutEndsWithStatus2AndAPrefix) {
   std::string listing = kListingHeader;
   for (int i = 0; i < 20; ++i) listing += "1 ";
@@ -210,6 +200,34 @@ TEST_F(RunConverterTest, EndsNormallyAtATokenThatIsNoNumberOrBeyondTheDoubles) {
     EXPECT_EQ(platform.fileBytes("data.CSV"), c.table) << c.data;
   }
   EXPECT_EQ(standardOutput(), "data.CSV\r\ndata.CSV\r\ndata.CSV\r\n");
+}
+
+TEST_F(RunConverterTest, AListingStillBeingWrittenGivesAPrefixOfItsTable) {
+  // A read that delivers nothing, with more to come in the next, as a
+  // listing that a logger still appends to does.
+  const struct {
+    const char* what;
+    std::string data;
+    std::size_t delivered;  // bytes of the data in the read before the empty one
+    std::string table;
+  } cases[] = {
+      {"inside a number", "424.6 7\r\n", 3, ""},
+      {"between two numbers", "1 2\r\n", 2, " 1,00000000000000E+0000;\r\n"},
+  };
+  for (const auto& c : cases) {
+    textio::ScriptedPlatform own;
+    own.setFile("data.O", kListingHeader + c.data);
+    own.limitReads(kListingHeader.size() + c.delivered);
+    own.deliverNothing(2);
+    own.setArguments({"data"});
+    textio::TextWriter console(own);
+    console.create(textio::LineText());
+    EXPECT_EQ(runConverter(own, console), kExitDone) << c.what;
+    console.close();
+    textio::ioResult();
+    EXPECT_EQ(own.fileBytes("data.CSV"), c.table) << c.what;
+    EXPECT_EQ(own.callCount(textio::PlatformCall::kRead), 2) << c.what;
+  }
 }
 
 TEST_F(RunConverterTest, TheConsolesOwnFailureIsNotTheTables) {

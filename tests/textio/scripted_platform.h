@@ -32,6 +32,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -78,6 +79,10 @@ class ScriptedPlatform final : public Platform {
   // --- standard channels
   void setStandardInput(std::string_view bytes);
   void setStandardOutputIsDevice(bool isDevice) { standardOutputIsDevice_ = isDevice; }
+  // Makes the standard output the file name, as a redirection does, as far
+  // as isSameFile sees it (while name exists, also through its aliases); its
+  // bytes still go to standardOutputBytes().
+  void setStandardOutputFile(const std::string& name) { standardOutputFile_ = name; }
   // Everything the standard output channel has taken so far.
   const std::string& standardOutputBytes() const { return standardOutput_; }
 
@@ -94,6 +99,13 @@ class ScriptedPlatform final : public Platform {
   void shortenWrite(int n, std::size_t taken);
   // Every read delivers at most maxBytes (0: no limit beyond the capacity).
   void limitReads(std::size_t maxBytes) { readLimit_ = maxBytes; }
+  // The n-th read delivers no bytes and reports success, as a file that is
+  // still being written can do at its current end; later reads go on where
+  // it stood.
+  void deliverNothing(int n) { emptyReads_.insert(n); }
+  // A break request (see requestBreak) arrives as the n-th call of kind
+  // begins, before it does anything.
+  void requestBreakAtCall(PlatformCall kind, int n) { breakCalls_.emplace_back(kind, n); }
 
   // --- observation
   int callCount(PlatformCall kind) const { return counts_[index(kind)]; }
@@ -161,6 +173,7 @@ class ScriptedPlatform final : public Platform {
   std::size_t standardInputOffset_ = 0;
   std::string standardOutput_;
   bool standardOutputIsDevice_ = false;
+  std::string standardOutputFile_;
 
   std::vector<std::string> argumentWords_;
   std::vector<const char*> argumentPointers_;
@@ -168,6 +181,8 @@ class ScriptedPlatform final : public Platform {
   std::array<int, kPlatformCallKinds> counts_ = {};
   std::vector<std::pair<PlatformCall, Failure>> failures_;
   std::map<int, std::size_t> shortWrites_;
+  std::set<int> emptyReads_;
+  std::vector<std::pair<PlatformCall, int>> breakCalls_;
   std::size_t readLimit_ = 0;
 
   std::vector<WriteRecord> writeLog_;
