@@ -10,7 +10,9 @@
 namespace {
 
 // A break request ends the run at once: the standard output is written out
-// and closed as at every exit, the table's buffer is left unwritten.
+// and closed as at every exit, the table's buffer is left unwritten. The run
+// holds break requests back once the table is complete, so this never runs
+// after the name line has been placed.
 [[noreturn]] void onBreak() {
   textio::standardOutput().close();
   textio::posixPlatform().exitNow(converter::kExitBreak);
@@ -19,11 +21,12 @@ namespace {
 }  // namespace
 
 int main(int argc, char** argv) {
+  textio::posixPlatform().occupyClosedStandardChannels();
   textio::TextWriter& console = textio::standardOutput();
   console.create(textio::LineText());
   textio::posixPlatform().setArguments(argc - 1, argv + 1);
   textio::systemPlatform().setBreakHandler(onBreak);
   const int status = converter::runConverter(textio::systemPlatform(), console);
-  console.close();
+  if (console.isOpen()) console.close();
   return status;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,7 @@ class RunConverterTest : public ::testing::Test {
     textio::TextWriter console(platform);
     console.create(textio::LineText());
     const int status = runConverter(platform, console);
-    console.close();
+    if (console.isOpen()) console.close();
     textio::ioResult();
     return status;
   }
@@ -168,21 +169,31 @@ TEST_F(RunConverterTest, AFailedWriteOutEndsWithStatus2AndAPrefix) {
   EXPECT_EQ(standardOutput(), "");
 }
 
-TEST_F(RunConverterTest, AFailedCloseOfTheTableEndsWithStatus2AfterTheNameLine) {
-  platform.setFile("data.O", kListing);
-  platform.failCall(textio::PlatformCall::kRelease, 1, EIO);
-  EXPECT_EQ(run({"data"}), kExitIoFailure);
-  EXPECT_EQ(platform.fileBytes("data.CSV"), kTable);
-  EXPECT_EQ(standardOutput(), "data.CSV\r\n");
-}
-
-TEST_F(RunConverterTest, AShortLastWriteOutOfTheTableEndsWithStatus2) {
-  platform.setFile("data.O", kListing);
-  // The table's 196 bytes go out in two write-outs: 128 when full, 68 at close.
-  platform.shortenWrite(2, 10);
-  EXPECT_EQ(run({"data"}), kExitIoFailure);
-  EXPECT_EQ(platform.fileBytes("data.CSV"), kTable.substr(0, 138));
-  EXPECT_EQ(standardOutput(), "data.CSV\r\n");
+TEST_F(RunConverterTest, AFailedCloseOfTheTableEndsWithStatus2BeforeTheNameLine) {
+  // The table's 196 bytes go out in two write-outs: 128 when full, 68 at
+  // close. Either a short last write-out or a failed release fails the close.
+  const struct {
+    const char* what;
+    int shortWrite;  // 0: none
+    int failedRelease;
+    std::size_t tableBytes;
+  } cases[] = {
+      {"short last write-out", 2, 0, 138},
+      {"failed release", 0, 1, 196},
+  };
+  for (const auto& c : cases) {
+    textio::ScriptedPlatform own;
+    own.setFile("data.O", kListing);
+    if (c.shortWrite != 0) own.shortenWrite(c.shortWrite, 10);
+    if (c.failedRelease != 0) own.failCall(textio::PlatformCall::kRelease, c.failedRelease, EIO);
+    own.setArguments({"data"});
+    textio::TextWriter console(own);
+    console.create(textio::LineText());
+    EXPECT_EQ(runConverter(own, console), kExitIoFailure) << c.what;
+    EXPECT_EQ(own.fileBytes("data.CSV"), kTable.substr(0, c.tableBytes)) << c.what;
+    EXPECT_EQ(own.standardOutputBytes(), "") << c.what;
+    EXPECT_EQ(own.callCount(textio::PlatformCall::kWrite), 2) << c.what;  // none for the name
+  }
 }
 
 TEST_F(RunConverterTest, EndsNormallyAtATokenThatIsNoNumberOrBeyondTheDoubles) {
@@ -223,19 +234,141 @@ TEST_F(RunConverterTest, AListingStillBeingWrittenGivesAPrefixOfItsTable) {
     textio::TextWriter console(own);
     console.create(textio::LineText());
     EXPECT_EQ(runConverter(own, console), kExitDone) << c.what;
-    console.close();
+    if (console.isOpen()) console.close();
     textio::ioResult();
     EXPECT_EQ(own.fileBytes("data.CSV"), c.table) << c.what;
     EXPECT_EQ(own.callCount(textio::PlatformCall::kRead), 2) << c.what;
   }
 }
 
-TEST_F(RunConverterTest, TheConsolesOwnFailureIsNotTheTables) {
+TEST_F(RunConverterTest, AFailedNameLineEndsWithStatus2AfterTheWholeTable) {
+  // The table takes writes 1 and 2. On a terminal the name goes out in
+  // write 3 and its line end in write 4; otherwise the whole line in write 3,
+  // when the console is closed.
+  const struct {
+    const char* what;
+    bool device;
+    int failedWrite;  // 0: none
+    int shortWrite;   // 0: none
+    std::string shown;
+  } cases[] = {
+      {"terminal, name fails", true, 3, 0, ""},
+      {"terminal, line end fails", true, 4, 0, "data.CSV"},
+      {"file or pipe, write-out fails", false, 3, 0, ""},
+      {"file or pipe, write-out falls short", false, 0, 3, "data"},
+  };
+  for (const auto& c : cases) {
+    textio::ScriptedPlatform own;
+    own.setFile("data.O", kListing);
+    own.setStandardOutputIsDevice(c.device);
+    if (c.failedWrite != 0) own.failCall(textio::PlatformCall::kWrite, c.failedWrite, EPIPE);
+    if (c.shortWrite != 0) own.shortenWrite(c.shortWrite, 4);
+    own.setArguments({"data"});
+    textio::TextWriter console(own);
+    console.create(textio::LineText());
+    EXPECT_EQ(runConverter(own, console), kExitIoFailure) << c.what;
+    EXPECT_FALSE(console.isOpen()) << c.what;
+    EXPECT_EQ(own.fileBytes("data.CSV"), kTable) << c.what;
+    EXPECT_EQ(own.standardOutputBytes(), c.shown) << c.what;
+  }
+}
+
+TEST_F(RunConverterTest, RefusesAStandardOutputThatIsTheListingOrTheTable) {
+  const struct {
+    const char* what;
+    const char* standardOutputFile;
+    bool tableExists;
+    bool tableCreated;
+  } cases[] = {
+      {"the existing table", "data.CSV", true, false},
+      {"a link to the existing table", "link.CSV", true, false},
+      {"the listing", "data.O", false, false},
+      {"the table once it is created", "data.CSV", false, true},
+  };
+  for (const auto& c : cases) {
+    textio::ScriptedPlatform own;
+    own.setFile("data.O", kListing);
+    if (c.tableExists) own.setFile("data.CSV", "old table");
+    own.addAlias("link.CSV", "data.CSV");
+    own.setStandardOutputFile(c.standardOutputFile);
+    own.setArguments({"data"});
+    textio::TextWriter console(own);
+    console.create(textio::LineText());
+    EXPECT_EQ(runConverter(own, console), kExitInputNotOpened) << c.what;
+    EXPECT_EQ(own.standardOutputBytes(), "") << c.what;
+    EXPECT_EQ(own.fileBytes("data.O"), kListing) << c.what;
+    EXPECT_EQ(own.namesCreated().size(), c.tableCreated ? 1u : 0u) << c.what;
+    EXPECT_EQ(own.fileBytes("data.CSV"), c.tableExists ? "old table" : "") << c.what;
+    EXPECT_EQ(own.callCount(textio::PlatformCall::kRead), 0) << c.what;
+    EXPECT_EQ(own.callCount(textio::PlatformCall::kWrite), 0) << c.what;
+  }
+}
+
+// --- break requests
+
+// The run's platform and console while a death test's child runs it.
+textio::ScriptedPlatform* breakPlatform = nullptr;
+textio::TextWriter* breakConsole = nullptr;
+
+// Whether table is what a run can leave when it stops early: a prefix of the
+// worked example's table that ends where one of its write-outs ended.
+bool isPrefixOfWholeWriteOuts(const std::string& table) {
+  return kTable.compare(0, table.size(), table) == 0 &&
+         (table.size() % textio::kTextBufferSize == 0 || table.size() == kTable.size());
+}
+
+// Does what the program entry's break handler does, closing the console and
+// ending the process, with status 255 only if nothing was printed and the
+// table holds whole write-outs (1 otherwise).
+[[noreturn]] void onBreakInTest() {
+  breakConsole->close();
+  const bool sound = breakPlatform->standardOutputBytes().empty() &&
+                     isPrefixOfWholeWriteOuts(breakPlatform->fileBytes("data.CSV"));
+  std::_Exit(sound ? kExitBreak : 1);
+}
+
+// Runs the worked example with a break request arriving as the n-th call of
+// kind begins, and ends the process: through onBreakInTest if the break
+// stops the run; otherwise with status 0 if the run completed with the name
+// line and the whole table (1 otherwise).
+[[noreturn]] void runWithBreakAt(textio::PlatformCall kind, int n) {
+  textio::ScriptedPlatform platform;
   platform.setFile("data.O", kListing);
-  platform.setStandardOutputIsDevice(true);                 // the name line goes out at once
-  platform.failCall(textio::PlatformCall::kWrite, 2, EIO);  // after the table's first
-  EXPECT_EQ(run({"data"}), kExitDone);
-  EXPECT_EQ(platform.fileBytes("data.CSV"), kTable);
+  platform.setArguments({"data"});
+  platform.setBreakHandler(onBreakInTest);
+  platform.requestBreakAtCall(kind, n);
+  textio::TextWriter console(platform);
+  console.create(textio::LineText());
+  breakPlatform = &platform;
+  breakConsole = &console;
+  const int status = runConverter(platform, console);
+  const bool completed = status == kExitDone && platform.standardOutputBytes() == "data.CSV\r\n" &&
+                         platform.fileBytes("data.CSV") == kTable;
+  std::_Exit(completed ? 0 : 1);
+}
+
+TEST(RunConverterDeathTest, ABreakStopsTheRunSilentlyUntilTheTableIsClosedAndNeverAfter) {
+  // The calls of an undisturbed run, one after the other as a break's moment.
+  textio::ScriptedPlatform clean;
+  clean.setFile("data.O", kListing);
+  clean.setArguments({"data"});
+  textio::TextWriter console(clean);
+  console.create(textio::LineText());
+  ASSERT_EQ(runConverter(clean, console), kExitDone);
+  const std::vector<textio::ScriptedPlatform::WriteRecord> writes = clean.writeLog();
+  ASSERT_EQ(writes.size(), 3u);  // two of the table, then the name line
+  for (std::size_t k = 0; k < textio::kPlatformCallKinds; ++k) {
+    const auto kind = static_cast<textio::PlatformCall>(k);
+    for (int n = 1; n <= clean.callCount(kind); ++n) {
+      // Only the name line's write-out comes after the table's close.
+      const bool afterTheClose = kind == textio::PlatformCall::kWrite &&
+                                 writes[static_cast<std::size_t>(n - 1)].target.empty();
+      EXPECT_EXIT(runWithBreakAt(kind, n),
+                  ::testing::ExitedWithCode(afterTheClose ? kExitDone : kExitBreak), "")
+          << "call kind " << k << ", number " << n;
+    }
+  }
+  textio::ioResult();
 }
 
 }  // namespace
