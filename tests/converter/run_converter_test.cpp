@@ -1,14 +1,19 @@
 #include "converter/run_converter.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "converter/converter_state.h"
 #include "textio/io_result.h"
+#include "textio/posix_platform.h"
 #include "textio/scripted_platform.h"
 
 namespace converter {
@@ -302,6 +307,54 @@ TEST_F(RunConverterTest, RefusesAStandardOutputThatIsTheListingOrTheTable) {
     EXPECT_EQ(own.callCount(textio::PlatformCall::kRead), 0) << c.what;
     EXPECT_EQ(own.callCount(textio::PlatformCall::kWrite), 0) << c.what;
   }
+}
+
+// --- on the POSIX platform, with a failing read
+
+// The second read fails with errno = failingReadNumber; the standard
+// output's bytes are kept in consoleBytes instead of being written.
+int failingReadNumber = 0;
+int readCalls = 0;
+std::string consoleBytes;
+
+ssize_t readFailingSecond(int fd, void* buffer, std::size_t count) {
+  if (++readCalls == 2) {
+    errno = failingReadNumber;
+    return -1;
+  }
+  return ::read(fd, buffer, count);
+}
+
+ssize_t writeKeepingTheConsole(int fd, const void* bytes, std::size_t count) {
+  if (fd != STDOUT_FILENO) return ::write(fd, bytes, count);
+  consoleBytes.append(static_cast<const char*>(bytes), count);
+  return static_cast<ssize_t>(count);
+}
+
+TEST(RunConverterOnPosixTest, AReadFailingWithAnyFailureNumberEndsWithStatus2) {
+  textio::ioResult();
+  std::string directory = (std::filesystem::temp_directory_path() / "run-posix-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(directory.data()), nullptr);
+  const std::string base = directory + "/data";
+  std::ofstream(base + ".O", std::ios::binary) << kListing;  // read 1 ends inside the data
+  const textio::PosixSystemCalls calls = {textio::systemCalls().open, readFailingSecond,
+                                          writeKeepingTheConsole, textio::systemCalls().close};
+  // EISCONN is 106 on Linux, the number of the text layer's "not a number".
+  for (int number : {EIO, EISCONN, 101, 103, 104, 105, 106}) {
+    failingReadNumber = number;
+    readCalls = 0;
+    consoleBytes.clear();
+    textio::PosixPlatform platform(calls);
+    const char* words[] = {base.c_str()};
+    platform.setArguments(1, words);
+    textio::TextWriter console(platform);
+    console.create(textio::LineText());
+    EXPECT_EQ(runConverter(platform, console), kExitIoFailure) << number;
+    if (console.isOpen()) console.close();
+    textio::ioResult();
+    EXPECT_EQ(consoleBytes, "") << number;
+  }
+  std::filesystem::remove_all(directory);
 }
 
 // --- break requests
