@@ -45,6 +45,7 @@ class MemoryPlatform final : public textio::Platform {
   }
   int release(textio::Channel) noexcept override { return 0; }
   bool isCharacterDevice(textio::Channel) noexcept override { return false; }
+  bool isRegularFile(textio::Channel) noexcept override { return true; }
   bool isSameFile(textio::Channel, const char*) noexcept override { return false; }
   textio::Channel standardInput() noexcept override { return 0; }
   textio::Channel standardOutput() noexcept override { return 1; }

@@ -2,7 +2,8 @@
 // with one platform call failed or cut short. The run always ends with a
 // defined status, never changes the listing, and leaves a table that is well
 // formed (cells of 24 bytes, rows of columnCount cells ended by CR LF); with a
-// fault injected, the table is a prefix of the undisturbed one.
+// fault injected, the table is a prefix of the undisturbed one, and the name
+// line is printed if and only if the status is 0.
 //
 // Input: byte 0 picks the fault (below 0x30: none; otherwise its kind),
 // byte 1 the 1-based number of the call it strikes; the rest is the listing.
@@ -60,7 +61,7 @@ Outcome runOnce(std::string_view listing, int faultKind, int callNumber) {
   textio::TextWriter console(platform);
   console.create(textio::LineText());
   const int status = converter::runConverter(platform, console);
-  console.close();
+  if (console.isOpen()) console.close();
   (void)textio::ioResult();
   return {status, platform.fileBytes("f.CSV"), platform.hasFile("f.CSV"),
           platform.standardOutputBytes(), platform.fileBytes("f.O")};
@@ -88,6 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (faulty.status == 1 && faulty.tableExists) std::abort();
   if (faulty.status == 0 && faulty.table != clean.table) std::abort();
-  if (faulty.status != 0 && !faulty.console.empty() && faulty.console != "f.CSV\r\n") std::abort();
+  // The name line appears if and only if the status is 0.
+  if ((faulty.status == 0) != (faulty.console == "f.CSV\r\n")) std::abort();
+  if (faulty.status != 0 && !faulty.console.empty()) std::abort();
   return 0;
 }

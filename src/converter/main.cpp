@@ -17,7 +17,8 @@ textio::BlockPlatform blockPlatform(textio::systemPlatform());
 // A break request ends the run at once: every byte already passed on for
 // the table reaches the file, the standard output is written out and closed
 // as at every exit, and the table writer's own partial buffer is left
-// unwritten.
+// unwritten. The run holds break requests back once the table is complete,
+// so this never runs after the name line has been placed.
 [[noreturn]] void onBreak() {
   blockPlatform.writeOutForBreak();
   textio::standardOutput().close();
@@ -27,11 +28,11 @@ textio::BlockPlatform blockPlatform(textio::systemPlatform());
 }  // namespace
 
 int main(int argc, char** argv) {
+  textio::prepareProcess(argc, argv);
   textio::TextWriter& console = textio::standardOutput();
   console.create(textio::LineText());
-  textio::takeProgramArguments(argc, argv);
   blockPlatform.setBreakHandler(onBreak);
   const int status = converter::runConverter(blockPlatform, console);
-  console.close();
+  if (console.isOpen()) console.close();
   return status;
 }

@@ -46,8 +46,11 @@ int BlockPlatform::openForReading(const char* name, Channel& channel) noexcept {
 int BlockPlatform::createForWriting(const char* name, Channel& channel) noexcept {
   const int code = inner_->createForWriting(name, channel);
   if (code != 0) return code;
-  // A device shows every write-out as it comes.
-  if (inner_->isCharacterDevice(channel)) return 0;
+  // A device shows every write-out as it comes, and a pipe or FIFO gets it
+  // as it comes too: a send to it may wait for its reader, and a send holds
+  // the break back, so a stalled reader could otherwise keep a break from
+  // stopping the run.
+  if (!inner_->isRegularFile(channel)) return 0;
   for (WriteSlot& slot : writeSlots_) {
     if (!slot.bound.load(std::memory_order_relaxed)) {
       slot.failed = false;
@@ -172,6 +175,10 @@ void BlockPlatform::writeOutForBreak() noexcept {
 
 bool BlockPlatform::isCharacterDevice(Channel channel) noexcept {
   return inner_->isCharacterDevice(channel);
+}
+
+bool BlockPlatform::isRegularFile(Channel channel) noexcept {
+  return inner_->isRegularFile(channel);
 }
 
 bool BlockPlatform::isSameFile(Channel channel, const char* name) noexcept {

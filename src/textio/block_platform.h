@@ -19,8 +19,8 @@ namespace textio {
 // no bytes is delivered as the end, and an inner failure as the failure of
 // that read, with nothing delivered.
 //
-// Writing: a file made with createForWriting that is not a character device
-// gathers its writes in a block. A write that does not fit the room left
+// Writing: a file made with createForWriting that is a regular file (not a
+// device, a pipe or a FIFO) gathers its writes in a block. A write that does not fit the room left
 // sends the block first; a block that is full after a write is sent at once;
 // release sends what is left. Sending hands the block to the inner platform
 // in a loop until every byte is taken, or the inner platform fails or takes
@@ -31,7 +31,8 @@ namespace textio {
 // whose send fails reports the send's code (kIoErrorShortWrite when the
 // inner platform took nothing), else the release's own. The standard
 // output, character devices, and channels beyond the slots go straight
-// through, every write as it comes.
+// through, every write as it comes, as do pipes and FIFOs, whose writes may
+// wait for a reader and so must stay open to a break.
 //
 // Break requests: each send holds the break back on the inner platform for
 // its length (unless the caller holds it already), so a break never cuts a
@@ -71,6 +72,7 @@ class BlockPlatform final : public Platform {
             std::size_t& taken) noexcept override;
   int release(Channel channel) noexcept override;
   bool isCharacterDevice(Channel channel) noexcept override;
+  bool isRegularFile(Channel channel) noexcept override;
   bool isSameFile(Channel channel, const char* name) noexcept override;
   Channel standardInput() noexcept override;
   Channel standardOutput() noexcept override;

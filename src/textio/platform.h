@@ -38,8 +38,9 @@ using Channel = int;
 // The operating-system calls of the tool, behind one interface so that tests
 // can inject failures and a port replaces one file.
 //
-// Every call that can fail returns 0 on success or a positive failure code
-// (the errno value on POSIX) that fits a 16-bit signed integer. A call that a
+// Every call that can fail returns 0 on success or a positive 16-bit failure
+// code: the system's failure number mapped by platformFailureCode
+// (io_result.h), so never one of the text layer's own codes. A call that a
 // signal interrupts is retried by the implementation, never reported.
 class Platform {
  public:
@@ -62,6 +63,9 @@ class Platform {
   virtual int release(Channel channel) noexcept = 0;
   // Whether the channel is a character device such as a terminal.
   virtual bool isCharacterDevice(Channel channel) noexcept = 0;
+  // Whether the channel is an ordinary file on a disk: not a device, a pipe
+  // or a FIFO, whose writes may wait for someone else.
+  virtual bool isRegularFile(Channel channel) noexcept = 0;
   // Whether name, if it exists, is the very file that channel has open.
   virtual bool isSameFile(Channel channel, const char* name) noexcept = 0;
 
@@ -88,10 +92,14 @@ class Platform {
 // The platform of the operating system the tool runs on.
 Platform& systemPlatform() noexcept;
 
-// Hands the program's arguments (argc and argv as main receives them) to the
-// system platform, before its argumentText is asked for. POSIX joins
-// argv[1 .. argc-1] with single blanks; Windows ignores them and takes the
-// raw command line after the program's name instead.
-void takeProgramArguments(int argc, const char* const* argv) noexcept;
+// Prepares the system platform for the run; main calls it first, before any
+// channel is used. It hands over the program's arguments (argc and argv as
+// main receives them) for argumentText: POSIX joins argv[1 .. argc-1] with
+// single blanks; Windows ignores them and takes the raw command line after
+// the program's name instead. On POSIX it also occupies a closed standard
+// channel (descriptors 0 to 2) with the null device, so that no file the
+// run opens takes its number: a table opened as descriptor 1 would receive
+// the name line.
+void prepareProcess(int argc, const char* const* argv) noexcept;
 
 }  // namespace textio

@@ -6,21 +6,42 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
+
+#include "textio/io_result.h"
 
 namespace textio {
 
 namespace {
 
-// errno as a code that fits a 16-bit signed integer and is positive.
+// errno as the text layer's code of a platform failure.
 int currentCode() noexcept {
-  const int code = errno;
-  return code > 0 && code <= 32767 ? code : EIO;
+  return platformFailureCode(static_cast<std::uint32_t>(errno));
 }
 
+int systemOpen(const char* name, int flags, mode_t mode) {
+  return ::open(name, flags, mode);
+}
+
+ssize_t systemRead(int fd, void* buffer, std::size_t count) {
+  return ::read(fd, buffer, count);
+}
+
+ssize_t systemWrite(int fd, const void* bytes, std::size_t count) {
+  return ::write(fd, bytes, count);
+}
+
+int systemClose(int fd) {
+  return ::close(fd);
+}
+
+constexpr PosixSystemCalls kSystemCalls = {systemOpen, systemRead, systemWrite, systemClose};
+
 // Opens name with flags (and mode when creating), retrying on EINTR.
-int openRetrying(const char* name, int flags, mode_t mode, Channel& channel) noexcept {
+int openRetrying(const PosixSystemCalls& calls, const char* name, int flags, mode_t mode,
+                 Channel& channel) noexcept {
   for (;;) {
-    const int fd = ::open(name, flags, mode);
+    const int fd = calls.open(name, flags, mode);
     if (fd >= 0) {
       channel = fd;
       return 0;
@@ -47,23 +68,41 @@ int transferRetrying(Transfer transfer, std::size_t& count) noexcept {
 
 }  // namespace
 
+const PosixSystemCalls& systemCalls() noexcept {
+  return kSystemCalls;
+}
+
+void PosixPlatform::occupyClosedStandardChannels() noexcept {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is fd itself, since the channels below it are
+    // open by now.
+    Channel occupant = -1;
+    if (openRetrying(*calls_, "/dev/null", O_RDONLY, 0, occupant) == 0 && occupant != fd) {
+      calls_->close(occupant);
+    }
+  }
+}
+
 void PosixPlatform::setArguments(int count, const char* const* words) noexcept {
   arguments_ = ArgumentText(words, count);
 }
 
 int PosixPlatform::openForReading(const char* name, Channel& channel) noexcept {
   Channel fd = -1;
-  if (const int code = openRetrying(name, O_RDONLY | O_CLOEXEC, 0, fd); code != 0) return code;
+  if (const int code = openRetrying(*calls_, name, O_RDONLY | O_CLOEXEC, 0, fd); code != 0) {
+    return code;
+  }
   struct stat info {};
   int code = 0;
   if (::fstat(fd, &info) != 0) {
     code = currentCode();
   } else if (S_ISDIR(info.st_mode)) {
     // A directory opens read-only on POSIX but cannot be read as a listing.
-    code = EISDIR;
+    code = platformFailureCode(EISDIR);
   }
   if (code != 0) {
-    ::close(fd);
+    calls_->close(fd);
     return code;
   }
   channel = fd;
@@ -72,29 +111,34 @@ int PosixPlatform::openForReading(const char* name, Channel& channel) noexcept {
 
 int PosixPlatform::createForWriting(const char* name, Channel& channel) noexcept {
   // 0666: read and write for everyone, less the umask.
-  return openRetrying(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666, channel);
+  return openRetrying(*calls_, name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666, channel);
 }
 
 int PosixPlatform::read(Channel channel, std::uint8_t* buffer, std::size_t capacity,
                         std::size_t& delivered) noexcept {
-  return transferRetrying([&] { return ::read(channel, buffer, capacity); }, delivered);
+  return transferRetrying([&] { return calls_->read(channel, buffer, capacity); }, delivered);
 }
 
 int PosixPlatform::write(Channel channel, const std::uint8_t* bytes, std::size_t count,
                          std::size_t& taken) noexcept {
-  return transferRetrying([&] { return ::write(channel, bytes, count); }, taken);
+  return transferRetrying([&] { return calls_->write(channel, bytes, count); }, taken);
 }
 
 int PosixPlatform::release(Channel channel) noexcept {
   // On EINTR the descriptor is released all the same; retrying could close
   // a descriptor opened meanwhile.
-  if (::close(channel) == 0 || errno == EINTR) return 0;
+  if (calls_->close(channel) == 0 || errno == EINTR) return 0;
   return currentCode();
 }
 
 bool PosixPlatform::isCharacterDevice(Channel channel) noexcept {
   struct stat info {};
   return ::fstat(channel, &info) == 0 && S_ISCHR(info.st_mode);
+}
+
+bool PosixPlatform::isRegularFile(Channel channel) noexcept {
+  struct stat info {};
+  return ::fstat(channel, &info) == 0 && S_ISREG(info.st_mode);
 }
 
 bool PosixPlatform::isSameFile(Channel channel, const char* name) noexcept {
@@ -170,7 +214,8 @@ Platform& systemPlatform() noexcept {
   return posixPlatform();
 }
 
-void takeProgramArguments(int argc, const char* const* argv) noexcept {
+void prepareProcess(int argc, const char* const* argv) noexcept {
+  posixPlatform().occupyClosedStandardChannels();
   if (argc > 0) posixPlatform().setArguments(argc - 1, argv + 1);
 }
 

@@ -1,19 +1,49 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
+
 #include "textio/platform.h"
 
 namespace textio {
 
+// The system calls through which PosixPlatform opens, reads, writes and
+// releases files, as a table that a test can replace to make them fail or be
+// interrupted. Each entry behaves as the system call of its name: a negative
+// result is a failure, and errno tells which.
+struct PosixSystemCalls {
+  int (*open)(const char* name, int flags, mode_t mode);
+  ssize_t (*read)(int fd, void* buffer, std::size_t count);
+  ssize_t (*write)(int fd, const void* bytes, std::size_t count);
+  int (*close)(int fd);
+};
+
+// The system's own calls.
+const PosixSystemCalls& systemCalls() noexcept;
+
 // The POSIX implementation of Platform: file descriptors, errno codes,
 // SIGINT as the break request.
 //
-// Codes are errno values; one above 32767 (or a non-positive one) is reported
-// as EIO so that every code fits a 16-bit signed integer. read, write and the
-// opening calls are retried when a signal interrupts them. Opening a
-// directory for reading gives EISDIR; every other kind of file that the
-// system opens for reading is read as it comes.
+// Codes are errno values mapped by platformFailureCode, so that they never
+// meet the text layer's own codes. read, write and the opening calls are
+// retried when a signal interrupts them (EINTR); close is not, since the
+// descriptor is released all the same. Opening a directory for reading fails
+// with the code of EISDIR; every other kind of file that the system opens
+// for reading is read as it comes.
 class PosixPlatform final : public Platform {
  public:
+  PosixPlatform() noexcept = default;
+  // A platform whose files go through calls instead of the system's own;
+  // calls must outlive it.
+  explicit PosixPlatform(const PosixSystemCalls& calls) noexcept : calls_(&calls) {}
+
+  // Gives each of the standard channels 0, 1 and 2 that is closed a
+  // descriptor of /dev/null opened for reading only, so that no file opened
+  // later takes its number: a closed standard output then fails every
+  // write instead of writing into the listing or the table. Call it before
+  // any file is opened.
+  void occupyClosedStandardChannels() noexcept;
   // Records the program's arguments, the program's name not among them.
   void setArguments(int count, const char* const* words) noexcept;
 
@@ -25,6 +55,7 @@ class PosixPlatform final : public Platform {
             std::size_t& taken) noexcept override;
   int release(Channel channel) noexcept override;
   bool isCharacterDevice(Channel channel) noexcept override;
+  bool isRegularFile(Channel channel) noexcept override;
   bool isSameFile(Channel channel, const char* name) noexcept override;
   Channel standardInput() noexcept override;
   Channel standardOutput() noexcept override;
@@ -42,6 +73,7 @@ class PosixPlatform final : public Platform {
  private:
   static void handleBreakSignal(int signal) noexcept;
 
+  const PosixSystemCalls* calls_ = &systemCalls();
   ArgumentText arguments_;
   void (*onBreak_)() = nullptr;
 };

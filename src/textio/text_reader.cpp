@@ -12,6 +12,7 @@ void TextReader::open(const LineText& name) noexcept {
   const bool standard = keepName(name);
   position_ = 0;
   fill_ = 0;
+  atPhysicalEnd_ = false;
   state_ = State::kOpenForReading;
   isStandardChannel_ = standard;
   if (standard) {
@@ -26,6 +27,11 @@ void TextReader::open(const LineText& name) noexcept {
 }
 
 bool TextReader::refill() noexcept {
+  if (atPhysicalEnd_) {
+    position_ = 0;
+    fill_ = 0;
+    return false;
+  }
   std::size_t delivered = 0;
   const int code = platform_->read(channel_, buffer_, kTextBufferSize, delivered);
   position_ = 0;
@@ -37,7 +43,8 @@ bool TextReader::refill() noexcept {
   // A platform never delivers more than asked; the clamp keeps the invariant
   // fill_ <= 128 even if one misbehaves.
   fill_ = delivered < kTextBufferSize ? delivered : kTextBufferSize;
-  return fill_ != 0;
+  atPhysicalEnd_ = fill_ == 0;
+  return !atPhysicalEnd_;
 }
 
 void TextReader::readLine(LineText& line) noexcept {

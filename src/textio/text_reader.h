@@ -15,6 +15,11 @@ namespace textio {
 // and only when the buffer is exhausted. Failures are never reported here:
 // they leave a code in pendingIoError.
 //
+// The end of the file is final: once the platform has delivered no bytes,
+// the reader asks it for nothing more until it is opened anew, so what it
+// reads of a file that grows meanwhile is a prefix of the file as it finally
+// is, never two pieces with a false end between them.
+//
 // Invariant: 0 <= position_ <= fill_ <= 128; buffer_[position_ .. fill_-1] is
 // the unread text.
 class TextReader : public TextFile {
@@ -50,8 +55,9 @@ class TextReader : public TextFile {
   }
 
   // The next byte without consuming it; kEofMark at the physical end of the
-  // file or when a refill fails (its code is then pending). Only after a
-  // successful checkRead().
+  // file (from then on, without asking the platform again) or when a refill
+  // fails (its code is then pending; the next look tries again). Only after
+  // a successful checkRead().
   std::uint8_t peekChar() noexcept {
     if (position_ == fill_ && !refill()) return kEofMark;
     return buffer_[position_];
@@ -79,11 +85,13 @@ class TextReader : public TextFile {
   void consume(std::size_t count) noexcept { position_ += count; }
 
  private:
-  // Asks the platform for up to 128 bytes; returns whether any arrived.
-  // On failure stores the code; position_ and fill_ are 0 afterwards.
+  // Asks the platform for up to 128 bytes, unless the end of the file has
+  // been met; returns whether any arrived. On failure stores the code;
+  // position_ and fill_ are 0 afterwards.
   bool refill() noexcept;
 
   std::size_t fill_ = 0;
+  bool atPhysicalEnd_ = false;  // a refill delivered no bytes: the file has ended
 };
 
 }  // namespace textio

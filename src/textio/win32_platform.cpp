@@ -153,6 +153,10 @@ bool Win32Platform::isCharacterDevice(Channel channel) noexcept {
   return ::GetFileType(handleOf(channel)) == FILE_TYPE_CHAR;
 }
 
+bool Win32Platform::isRegularFile(Channel channel) noexcept {
+  return ::GetFileType(handleOf(channel)) == FILE_TYPE_DISK;
+}
+
 bool Win32Platform::isSameFile(Channel channel, const char* name) noexcept {
   BY_HANDLE_FILE_INFORMATION open{};
   if (!::GetFileInformationByHandle(handleOf(channel), &open)) return false;
@@ -220,7 +224,7 @@ Platform& systemPlatform() noexcept {
   return win32Platform();
 }
 
-void takeProgramArguments(int, const char* const*) noexcept {
+void prepareProcess(int, const char* const*) noexcept {
   win32Platform().setCommandLine(::GetCommandLineW());
 }
 

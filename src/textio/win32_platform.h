@@ -40,6 +40,7 @@ class Win32Platform final : public Platform {
             std::size_t& taken) noexcept override;
   int release(Channel channel) noexcept override;
   bool isCharacterDevice(Channel channel) noexcept override;
+  bool isRegularFile(Channel channel) noexcept override;
   // By volume serial number and file index; the named file is opened with no
   // access and full sharing, so that a file open elsewhere is found too.
   bool isSameFile(Channel channel, const char* name) noexcept override;

@@ -172,14 +172,14 @@ TEST_F(ConvertRowsTest, AFailedRefillWinsOverAValueBeyondTheDoubles) {
   EXPECT_EQ(result.table, "");
 }
 
-TEST_F(ConvertRowsTest, AFailedRefillOfTheEndTestStaysPending) {
-  // Read 1 delivers the data, read 2 (behind the 2) the end, read 3 is the
-  // end test's own refill.
+TEST_F(ConvertRowsTest, TheEndTestAfterTheEndOfTheFileAsksThePlatformForNothing) {
+  // Read 1 delivers the data, read 2 (behind the 2) the end; a read 3 would fail.
   platform.failCall(textio::PlatformCall::kRead, 3, EIO);
   const Conversion result = convert("1 2", 4);
   EXPECT_EQ(result.table, kOne);
   EXPECT_EQ(result.code, 0);
-  EXPECT_EQ(result.pending, EIO);
+  EXPECT_EQ(result.pending, 0);
+  EXPECT_EQ(platform.callCount(textio::PlatformCall::kRead), 2);
 }
 
 // 20 cells of 24 bytes: the first write-out hands 128 bytes.

@@ -73,7 +73,7 @@ Outcome run(Fault fault, PlatformCall kind, int n, std::size_t blockSize = kFixt
   console.create(textio::LineText());
   Outcome outcome;
   outcome.status = converter::runConverter(system, console);
-  console.close();
+  if (console.isOpen()) console.close();
   (void)textio::ioResult();
   outcome.table = platform.fileBytes("sweep.CSV");
   outcome.tableExists = platform.hasFile("sweep.CSV");
@@ -107,6 +107,14 @@ class FaultInjection : public testing::Test {
                    bool consoleMayDropBytes = false) const {
     EXPECT_EQ(faulty.listing, clean_.listing) << what;
     EXPECT_TRUE(isPrefix(faulty.table, clean_.table)) << what;
+    // Status 0 promises the whole table, and no part of the name line
+    // appears unless the table is whole.
+    if (faulty.status == converter::kExitDone) {
+      EXPECT_EQ(faulty.table, clean_.table) << what;
+    }
+    if (faulty.table != clean_.table) {
+      EXPECT_EQ(faulty.console, "") << what;
+    }
     if (consoleMayDropBytes) {
       EXPECT_LE(faulty.console.size(), clean_.console.size()) << what;
     } else {
@@ -155,18 +163,17 @@ TEST_F(FaultInjection, EveryFailedSendOfTheTableEndsWithStatusTwoAndAShorterTabl
           (fault == Fault::kFail ? "failed write " : "write taking nothing ") + std::to_string(n);
       expectSound(faulty, what, fault == Fault::kTakeNothing);
       if (faulty.table == clean_.table) {
-        // One of the console's write-outs: its failures are not the table's.
-        EXPECT_EQ(faulty.status, converter::kExitDone) << what;
+        // One of the console's write-outs, after the table's close: a failed
+        // one is status 2; a short one on a terminal is no failure.
+        EXPECT_EQ(faulty.status,
+                  fault == Fault::kFail ? converter::kExitIoFailure : converter::kExitDone)
+            << what;
         continue;
       }
       ++tableWrites;
       EXPECT_EQ(faulty.status, converter::kExitIoFailure) << what;
       EXPECT_LT(faulty.table.size(), clean_.table.size()) << what;
-      // The last send happens when the table is closed, which the run does
-      // after its name line; every earlier one ends the run without it.
-      if (n < writes) {
-        EXPECT_EQ(faulty.console, "") << what;
-      }
+      EXPECT_EQ(faulty.console, "") << what;
     }
   }
   // All but the console's two write-outs (the name, then its line end).
@@ -199,7 +206,7 @@ TEST_F(FaultInjection, TheBlockLayerChangesNoTableByteNameLineOrStatus) {
   EXPECT_LT(clean_.calls[writes] * 2, direct.calls[writes]);
 }
 
-TEST_F(FaultInjection, FailedReleaseOfTheTableEndsWithStatusTwoAfterTheNameLine) {
+TEST_F(FaultInjection, FailedReleaseOfTheTableEndsWithStatusTwoAndNoNameLine) {
   const int releases = clean_.calls[static_cast<std::size_t>(PlatformCall::kRelease)];
   ASSERT_GE(releases, 1);
   for (int n = 1; n <= releases; ++n) {
@@ -208,7 +215,7 @@ TEST_F(FaultInjection, FailedReleaseOfTheTableEndsWithStatusTwoAfterTheNameLine)
     expectSound(faulty, what);
     EXPECT_EQ(faulty.status, converter::kExitIoFailure) << what;
     EXPECT_EQ(faulty.table, clean_.table) << what;
-    EXPECT_EQ(faulty.console, clean_.console) << what;
+    EXPECT_EQ(faulty.console, "") << what;
   }
 }
 

@@ -1,13 +1,19 @@
 #include "converter/run_converter.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "converter/converter_state.h"
 #include "textio/io_result.h"
+#include "textio/posix_platform.h"
 #include "textio/scripted_platform.h"
 
 namespace converter {
@@ -36,7 +42,7 @@ class RunConverterTest : public ::testing::Test {
     textio::TextWriter console(platform);
     console.create(textio::LineText());
     const int status = runConverter(platform, console);
-    console.close();
+    if (console.isOpen()) console.close();
     textio::ioResult();
     return status;
   }
@@ -155,16 +161,6 @@ TEST_F(RunConverterTest, AFailedReadInTheDataEndsWithStatus2AndKeepsTheCells) {
   EXPECT_EQ(standardOutput(), "");
 }
 
-TEST_F(RunConverterTest, AFailedRefillOfTheEndTestEndsWithStatus2) {
-  platform.setFile("data.O", kListingHeader + "1 2");
-  // Read 1 delivers everything, read 2 finds the end behind the 2, read 3
-  // is the end test's own refill.
-  platform.failCall(textio::PlatformCall::kRead, 3, EIO);
-  EXPECT_EQ(run({"data"}), kExitIoFailure);
-  EXPECT_EQ(platform.fileBytes("data.CSV"), " 1,00000000000000E+0000;\r\n");
-  EXPECT_EQ(standardOutput(), "");
-}
-
 TEST_F(RunConverterTest, AFailedWriteOutEndsWithStatus2AndAPrefix) {
   std::string listing = kListingHeader;
   for (int i = 0; i < 20; ++i) listing += "1 ";
@@ -178,21 +174,31 @@ TEST_F(RunConverterTest, AFailedWriteOutEndsWithStatus2AndAPrefix) {
   EXPECT_EQ(standardOutput(), "");
 }
 
-TEST_F(RunConverterTest, AFailedCloseOfTheTableEndsWithStatus2AfterTheNameLine) {
-  platform.setFile("data.O", kListing);
-  platform.failCall(textio::PlatformCall::kRelease, 1, EIO);
-  EXPECT_EQ(run({"data"}), kExitIoFailure);
-  EXPECT_EQ(platform.fileBytes("data.CSV"), kTable);
-  EXPECT_EQ(standardOutput(), "data.CSV\r\n");
-}
-
-TEST_F(RunConverterTest, AShortLastWriteOutOfTheTableEndsWithStatus2) {
-  platform.setFile("data.O", kListing);
-  // The table's 196 bytes go out in two write-outs: 128 when full, 68 at close.
-  platform.shortenWrite(2, 10);
-  EXPECT_EQ(run({"data"}), kExitIoFailure);
-  EXPECT_EQ(platform.fileBytes("data.CSV"), kTable.substr(0, 138));
-  EXPECT_EQ(standardOutput(), "data.CSV\r\n");
+TEST_F(RunConverterTest, AFailedCloseOfTheTableEndsWithStatus2BeforeTheNameLine) {
+  // The table's 196 bytes go out in two write-outs: 128 when full, 68 at
+  // close. Either a short last write-out or a failed release fails the close.
+  const struct {
+    const char* what;
+    int shortWrite;  // 0: none
+    int failedRelease;
+    std::size_t tableBytes;
+  } cases[] = {
+      {"short last write-out", 2, 0, 138},
+      {"failed release", 0, 1, 196},
+  };
+  for (const auto& c : cases) {
+    textio::ScriptedPlatform own;
+    own.setFile("data.O", kListing);
+    if (c.shortWrite != 0) own.shortenWrite(c.shortWrite, 10);
+    if (c.failedRelease != 0) own.failCall(textio::PlatformCall::kRelease, c.failedRelease, EIO);
+    own.setArguments({"data"});
+    textio::TextWriter console(own);
+    console.create(textio::LineText());
+    EXPECT_EQ(runConverter(own, console), kExitIoFailure) << c.what;
+    EXPECT_EQ(own.fileBytes("data.CSV"), kTable.substr(0, c.tableBytes)) << c.what;
+    EXPECT_EQ(own.standardOutputBytes(), "") << c.what;
+    EXPECT_EQ(own.callCount(textio::PlatformCall::kWrite), 2) << c.what;  // none for the name
+  }
 }
 
 TEST_F(RunConverterTest, EndsNormallyAtATokenThatIsNoNumberOrBeyondTheDoubles) {
@@ -212,12 +218,210 @@ TEST_F(RunConverterTest, EndsNormallyAtATokenThatIsNoNumberOrBeyondTheDoubles) {
   EXPECT_EQ(standardOutput(), "data.CSV\r\ndata.CSV\r\ndata.CSV\r\n");
 }
 
-TEST_F(RunConverterTest, TheConsolesOwnFailureIsNotTheTables) {
+TEST_F(RunConverterTest, AListingStillBeingWrittenGivesAPrefixOfItsTable) {
+  // A read that delivers nothing, with more to come in the next, as a
+  // listing that a logger still appends to does.
+  const struct {
+    const char* what;
+    std::string data;
+    std::size_t delivered;  // bytes of the data in the read before the empty one
+    std::string table;
+  } cases[] = {
+      {"inside a number", "424.6 7\r\n", 3, ""},
+      {"between two numbers", "1 2\r\n", 2, " 1,00000000000000E+0000;\r\n"},
+  };
+  for (const auto& c : cases) {
+    textio::ScriptedPlatform own;
+    own.setFile("data.O", kListingHeader + c.data);
+    own.limitReads(kListingHeader.size() + c.delivered);
+    own.deliverNothing(2);
+    own.setArguments({"data"});
+    textio::TextWriter console(own);
+    console.create(textio::LineText());
+    EXPECT_EQ(runConverter(own, console), kExitDone) << c.what;
+    if (console.isOpen()) console.close();
+    textio::ioResult();
+    EXPECT_EQ(own.fileBytes("data.CSV"), c.table) << c.what;
+    EXPECT_EQ(own.callCount(textio::PlatformCall::kRead), 2) << c.what;
+  }
+}
+
+TEST_F(RunConverterTest, AFailedNameLineEndsWithStatus2AfterTheWholeTable) {
+  // The table takes writes 1 and 2. On a terminal the name goes out in
+  // write 3 and its line end in write 4; otherwise the whole line in write 3,
+  // when the console is closed.
+  const struct {
+    const char* what;
+    bool device;
+    int failedWrite;  // 0: none
+    int shortWrite;   // 0: none
+    std::string shown;
+  } cases[] = {
+      {"terminal, name fails", true, 3, 0, ""},
+      {"terminal, line end fails", true, 4, 0, "data.CSV"},
+      {"file or pipe, write-out fails", false, 3, 0, ""},
+      {"file or pipe, write-out falls short", false, 0, 3, "data"},
+  };
+  for (const auto& c : cases) {
+    textio::ScriptedPlatform own;
+    own.setFile("data.O", kListing);
+    own.setStandardOutputIsDevice(c.device);
+    if (c.failedWrite != 0) own.failCall(textio::PlatformCall::kWrite, c.failedWrite, EPIPE);
+    if (c.shortWrite != 0) own.shortenWrite(c.shortWrite, 4);
+    own.setArguments({"data"});
+    textio::TextWriter console(own);
+    console.create(textio::LineText());
+    EXPECT_EQ(runConverter(own, console), kExitIoFailure) << c.what;
+    EXPECT_FALSE(console.isOpen()) << c.what;
+    EXPECT_EQ(own.fileBytes("data.CSV"), kTable) << c.what;
+    EXPECT_EQ(own.standardOutputBytes(), c.shown) << c.what;
+  }
+}
+
+TEST_F(RunConverterTest, RefusesAStandardOutputThatIsTheListingOrTheTable) {
+  const struct {
+    const char* what;
+    const char* standardOutputFile;
+    bool tableExists;
+    bool tableCreated;
+  } cases[] = {
+      {"the existing table", "data.CSV", true, false},
+      {"a link to the existing table", "link.CSV", true, false},
+      {"the listing", "data.O", false, false},
+      {"the table once it is created", "data.CSV", false, true},
+  };
+  for (const auto& c : cases) {
+    textio::ScriptedPlatform own;
+    own.setFile("data.O", kListing);
+    if (c.tableExists) own.setFile("data.CSV", "old table");
+    own.addAlias("link.CSV", "data.CSV");
+    own.setStandardOutputFile(c.standardOutputFile);
+    own.setArguments({"data"});
+    textio::TextWriter console(own);
+    console.create(textio::LineText());
+    EXPECT_EQ(runConverter(own, console), kExitInputNotOpened) << c.what;
+    EXPECT_EQ(own.standardOutputBytes(), "") << c.what;
+    EXPECT_EQ(own.fileBytes("data.O"), kListing) << c.what;
+    EXPECT_EQ(own.namesCreated().size(), c.tableCreated ? 1u : 0u) << c.what;
+    EXPECT_EQ(own.fileBytes("data.CSV"), c.tableExists ? "old table" : "") << c.what;
+    EXPECT_EQ(own.callCount(textio::PlatformCall::kRead), 0) << c.what;
+    EXPECT_EQ(own.callCount(textio::PlatformCall::kWrite), 0) << c.what;
+  }
+}
+
+// --- on the POSIX platform, with a failing read
+
+// The second read fails with errno = failingReadNumber; the standard
+// output's bytes are kept in consoleBytes instead of being written.
+int failingReadNumber = 0;
+int readCalls = 0;
+std::string consoleBytes;
+
+ssize_t readFailingSecond(int fd, void* buffer, std::size_t count) {
+  if (++readCalls == 2) {
+    errno = failingReadNumber;
+    return -1;
+  }
+  return ::read(fd, buffer, count);
+}
+
+ssize_t writeKeepingTheConsole(int fd, const void* bytes, std::size_t count) {
+  if (fd != STDOUT_FILENO) return ::write(fd, bytes, count);
+  consoleBytes.append(static_cast<const char*>(bytes), count);
+  return static_cast<ssize_t>(count);
+}
+
+TEST(RunConverterOnPosixTest, AReadFailingWithAnyFailureNumberEndsWithStatus2) {
+  textio::ioResult();
+  std::string directory = (std::filesystem::temp_directory_path() / "run-posix-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(directory.data()), nullptr);
+  const std::string base = directory + "/data";
+  std::ofstream(base + ".O", std::ios::binary) << kListing;  // read 1 ends inside the data
+  const textio::PosixSystemCalls calls = {textio::systemCalls().open, readFailingSecond,
+                                          writeKeepingTheConsole, textio::systemCalls().close};
+  // EISCONN is 106 on Linux, the number of the text layer's "not a number".
+  for (int number : {EIO, EISCONN, 101, 103, 104, 105, 106}) {
+    failingReadNumber = number;
+    readCalls = 0;
+    consoleBytes.clear();
+    textio::PosixPlatform platform(calls);
+    const char* words[] = {base.c_str()};
+    platform.setArguments(1, words);
+    textio::TextWriter console(platform);
+    console.create(textio::LineText());
+    EXPECT_EQ(runConverter(platform, console), kExitIoFailure) << number;
+    if (console.isOpen()) console.close();
+    textio::ioResult();
+    EXPECT_EQ(consoleBytes, "") << number;
+  }
+  std::filesystem::remove_all(directory);
+}
+
+// --- break requests
+
+// The run's platform and console while a death test's child runs it.
+textio::ScriptedPlatform* breakPlatform = nullptr;
+textio::TextWriter* breakConsole = nullptr;
+
+// Whether table is what a run can leave when it stops early: a prefix of the
+// worked example's table that ends where one of its write-outs ended.
+bool isPrefixOfWholeWriteOuts(const std::string& table) {
+  return kTable.compare(0, table.size(), table) == 0 &&
+         (table.size() % textio::kTextBufferSize == 0 || table.size() == kTable.size());
+}
+
+// Does what the program entry's break handler does, closing the console and
+// ending the process, with status 255 only if nothing was printed and the
+// table holds whole write-outs (1 otherwise).
+[[noreturn]] void onBreakInTest() {
+  breakConsole->close();
+  const bool sound = breakPlatform->standardOutputBytes().empty() &&
+                     isPrefixOfWholeWriteOuts(breakPlatform->fileBytes("data.CSV"));
+  std::_Exit(sound ? kExitBreak : 1);
+}
+
+// Runs the worked example with a break request arriving as the n-th call of
+// kind begins, and ends the process: through onBreakInTest if the break
+// stops the run; otherwise with status 0 if the run completed with the name
+// line and the whole table (1 otherwise).
+[[noreturn]] void runWithBreakAt(textio::PlatformCall kind, int n) {
+  textio::ScriptedPlatform platform;
   platform.setFile("data.O", kListing);
-  platform.setStandardOutputIsDevice(true);                 // the name line goes out at once
-  platform.failCall(textio::PlatformCall::kWrite, 2, EIO);  // after the table's first
-  EXPECT_EQ(run({"data"}), kExitDone);
-  EXPECT_EQ(platform.fileBytes("data.CSV"), kTable);
+  platform.setArguments({"data"});
+  platform.setBreakHandler(onBreakInTest);
+  platform.requestBreakAtCall(kind, n);
+  textio::TextWriter console(platform);
+  console.create(textio::LineText());
+  breakPlatform = &platform;
+  breakConsole = &console;
+  const int status = runConverter(platform, console);
+  const bool completed = status == kExitDone && platform.standardOutputBytes() == "data.CSV\r\n" &&
+                         platform.fileBytes("data.CSV") == kTable;
+  std::_Exit(completed ? 0 : 1);
+}
+
+TEST(RunConverterDeathTest, ABreakStopsTheRunSilentlyUntilTheTableIsClosedAndNeverAfter) {
+  // The calls of an undisturbed run, one after the other as a break's moment.
+  textio::ScriptedPlatform clean;
+  clean.setFile("data.O", kListing);
+  clean.setArguments({"data"});
+  textio::TextWriter console(clean);
+  console.create(textio::LineText());
+  ASSERT_EQ(runConverter(clean, console), kExitDone);
+  const std::vector<textio::ScriptedPlatform::WriteRecord> writes = clean.writeLog();
+  ASSERT_EQ(writes.size(), 3u);  // two of the table, then the name line
+  for (std::size_t k = 0; k < textio::kPlatformCallKinds; ++k) {
+    const auto kind = static_cast<textio::PlatformCall>(k);
+    for (int n = 1; n <= clean.callCount(kind); ++n) {
+      // Only the name line's write-out comes after the table's close.
+      const bool afterTheClose = kind == textio::PlatformCall::kWrite &&
+                                 writes[static_cast<std::size_t>(n - 1)].target.empty();
+      EXPECT_EXIT(runWithBreakAt(kind, n),
+                  ::testing::ExitedWithCode(afterTheClose ? kExitDone : kExitBreak), "")
+          << "call kind " << k << ", number " << n;
+    }
+  }
+  textio::ioResult();
 }
 
 }  // namespace

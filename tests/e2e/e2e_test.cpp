@@ -205,6 +205,142 @@ TEST_F(EndToEnd, ABreakRequestExitsWith255AndKeepsWhatWasWrittenOut) {
   EXPECT_EQ(readFile(directory / "data.CSV"), rows.substr(0, 128));
 }
 
+// --- standard output
+
+TEST_F(EndToEnd, AStandardOutputThatCannotBeWrittenEndsWithStatus2AfterTheWholeTable) {
+  const std::string table = readFile(fs::path(CONVERTER_CASES_DIR) / "worked_example.CSV");
+  fs::copy_file(kWorkedExample, directory / "data.O");
+  const struct {
+    const char* what;
+    int (*open)();  // the descriptor to give the tool; kClosedOutput for none
+  } cases[] = {
+      {"closed", [] { return kClosedOutput; }},
+      {"/dev/full", [] { return ::open("/dev/full", O_WRONLY); }},
+      {"a pipe without a reader",
+       [] {
+         int ends[2];
+         if (::pipe(ends) != 0) return -3;
+         ::close(ends[0]);
+         return ends[1];
+       }},
+  };
+  for (const auto& c : cases) {
+    fs::remove(directory / "data.CSV");
+    const int output = c.open();
+    ASSERT_NE(output, -3) << c.what;
+    if (output < 0 && output != kClosedOutput) continue;  // no /dev/full here
+    const Child child = start(directory, {"data"}, output);
+    if (output >= 0) ::close(output);
+    const Outcome outcome = finish(child);
+    EXPECT_EQ(outcome.status, 2) << c.what;
+    EXPECT_EQ(outcome.standardError, "") << c.what;
+    EXPECT_EQ(readFile(directory / "data.CSV"), table) << c.what;
+    EXPECT_EQ(readFile(directory / "data.O"), readFile(kWorkedExample)) << c.what;
+  }
+}
+
+TEST_F(EndToEnd, AStandardOutputThatIsTheTableOrTheListingIsRefusedWithStatus1) {
+  fs::copy_file(kWorkedExample, directory / "data.O");
+  const std::string older = "an older table\r\n";
+  const struct {
+    const char* what;
+    const char* target;
+    int flags;
+    std::string expected;  // the target's bytes afterwards
+  } cases[] = {
+      {"> data.CSV", "data.CSV", O_WRONLY | O_CREAT | O_TRUNC, ""},
+      {">> data.CSV", "data.CSV", O_WRONLY | O_APPEND, older},
+      {">> data.O", "data.O", O_WRONLY | O_APPEND, readFile(kWorkedExample)},
+  };
+  for (const auto& c : cases) {
+    writeFile(directory / "data.CSV", older);
+    const int output = ::open((directory / c.target).c_str(), c.flags, 0644);
+    ASSERT_GE(output, 0) << c.what;
+    const Child child = start(directory, {"data"}, output);
+    ::close(output);
+    const Outcome outcome = finish(child);
+    EXPECT_EQ(outcome.status, 1) << c.what;
+    EXPECT_EQ(readFile(directory / c.target), c.expected) << c.what;
+    EXPECT_EQ(readFile(directory / "data.O"), readFile(kWorkedExample)) << c.what;
+  }
+}
+
+// --- break requests at the end of a run
+
+// A one-column listing of count values 1 and the table it gives.
+std::string onesListing(std::size_t count) {
+  std::string listing = "X ...\r\n\r\nX\r\n";
+  for (std::size_t i = 0; i < count; ++i) listing += "1 ";
+  return listing + "\r\n";
+}
+std::string onesTable(std::size_t count) {
+  std::string table;
+  for (std::size_t i = 0; i < count; ++i) table += " 1,00000000000000E+0000;\r\n";
+  return table;
+}
+
+// Waits until the process pid sleeps in a write to a full pipe.
+bool waitUntilBlockedInAPipeWrite(pid_t pid) {
+  const fs::path wchan = "/proc/" + std::to_string(pid) + "/wchan";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (readFile(wchan).find("pipe_write") != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+// The capacity of the pipes below: the smallest one that can be set.
+constexpr int kPipeCapacity = 4096;
+
+TEST_F(EndToEnd, ABreakDuringTheTablesLastWriteOutExitsWith255AndPrintsNothing) {
+  // The table is a FIFO of 4096 bytes that the test does not read: its
+  // first 32 write-outs fill it, and the last, at the table's close, waits.
+  const std::size_t values = kPipeCapacity / 26 + 1;  // 4108 bytes, 12 of them in the last
+  writeFile(directory / "data.O", onesListing(values));
+  const fs::path table = directory / "data.CSV";
+  ASSERT_EQ(::mkfifo(table.c_str(), 0600), 0);
+  const int reader = ::open(table.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(::fcntl(reader, F_SETPIPE_SZ, kPipeCapacity), kPipeCapacity);
+
+  const Child child = start(directory, {"data"});
+  const bool waiting = waitUntilBlockedInAPipeWrite(child.pid);
+  ::kill(child.pid, SIGINT);
+  const Outcome outcome = finish(child);
+  ASSERT_TRUE(waiting);
+  EXPECT_EQ(outcome.status, 255);
+  EXPECT_EQ(outcome.standardOutput, "");
+  std::string written(kPipeCapacity + 1, '\0');
+  const ssize_t count = ::read(reader, written.data(), written.size());
+  ::close(reader);
+  ASSERT_GE(count, 0);
+  written.resize(static_cast<std::size_t>(count));
+  EXPECT_EQ(written, onesTable(values).substr(0, kPipeCapacity));
+}
+
+TEST_F(EndToEnd, ABreakAfterTheTableIsClosedNoLongerStopsTheRun) {
+  // Standard output is a full pipe, so the name line's write-out waits
+  // until the test reads; the break request comes meanwhile.
+  writeFile(directory / "data.O", onesListing(3));
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ASSERT_EQ(::fcntl(ends[0], F_SETPIPE_SZ, kPipeCapacity), kPipeCapacity);
+  const std::string filler(kPipeCapacity, 'f');
+  ASSERT_EQ(::write(ends[1], filler.data(), filler.size()), kPipeCapacity);
+
+  const Child child = start(directory, {"data"}, ends[1]);
+  ::close(ends[1]);
+  const bool waiting = waitUntilBlockedInAPipeWrite(child.pid);
+  ::kill(child.pid, SIGINT);
+  const std::string output = drain(ends[0]);  // to the end: the tool's exit
+  const Outcome outcome = finish(child);
+  ASSERT_TRUE(waiting);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(output, filler + "data.CSV\r\n");
+  EXPECT_EQ(readFile(directory / "data.CSV"), onesTable(3));
+}
+
 TEST_F(EndToEnd, TheBundledExampleConvertsToItsTable) {
   const fs::path examples = CONVERTER_EXAMPLES_DIR;
   fs::copy_file(examples / "sweep.O", directory / "sweep.O");

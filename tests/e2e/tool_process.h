@@ -65,12 +65,20 @@ struct Outcome {
   std::string standardError;
 };
 
+// Where the tool's standard output goes: kCaptureOutput, a pipe that
+// finish() collects; kClosedOutput, nowhere (the channel is closed); or a
+// descriptor of the test's own, which the tool gets as its standard output
+// (the test keeps and closes its own copy).
+inline constexpr int kCaptureOutput = -2;
+inline constexpr int kClosedOutput = -1;
+
 // Starts the tool in directory with the given arguments (the program's name
 // not among them); its standard input is /dev/null.
-inline Child start(const fs::path& directory, const std::vector<std::string>& arguments) {
-  int out[2];
+inline Child start(const fs::path& directory, const std::vector<std::string>& arguments,
+                   int standardOutput = kCaptureOutput) {
+  int out[2] = {-1, -1};
   int err[2];
-  if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
+  if ((standardOutput == kCaptureOutput && ::pipe(out) != 0) || ::pipe(err) != 0) return {};
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(CONVERTER_TOOL));
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -78,21 +86,23 @@ inline Child start(const fs::path& directory, const std::vector<std::string>& ar
   const pid_t pid = ::fork();
   if (pid == 0) {
     const int in = ::open("/dev/null", O_RDONLY);
-    if (in < 0 || ::dup2(in, 0) < 0 || ::dup2(out[1], 1) < 0 || ::dup2(err[1], 2) < 0 ||
-        ::chdir(directory.c_str()) != 0) {
+    const int outputFd = standardOutput == kCaptureOutput ? out[1] : standardOutput;
+    if (in < 0 || ::dup2(in, 0) < 0 || ::dup2(err[1], 2) < 0 || ::chdir(directory.c_str()) != 0) {
       ::_exit(120);
     }
-    ::close(out[0]);
+    if (outputFd == kClosedOutput ? ::close(1) != 0 : ::dup2(outputFd, 1) < 0) ::_exit(120);
+    if (out[0] >= 0) ::close(out[0]);
     ::close(err[0]);
     ::execv(CONVERTER_TOOL, argv.data());
     ::_exit(121);
   }
-  ::close(out[1]);
+  if (out[1] >= 0) ::close(out[1]);
   ::close(err[1]);
   return {pid, out[0], err[0]};
 }
 
-// Waits for the child and collects its output. A child still running after
+// Waits for the child and collects its output (standard output only when
+// captured). A child still running after
 // the time limit is killed, and its status is then -SIGKILL. The tool writes
 // no more than a line to its pipes, so they cannot fill while it runs.
 inline Outcome finish(const Child& child,
@@ -111,7 +121,7 @@ inline Outcome finish(const Child& child,
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   Outcome outcome;
-  outcome.standardOutput = drain(child.stdoutFd);
+  if (child.stdoutFd >= 0) outcome.standardOutput = drain(child.stdoutFd);
   outcome.standardError = drain(child.stderrFd);
   if (WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) outcome.status = -WTERMSIG(status);

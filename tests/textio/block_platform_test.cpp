@@ -194,22 +194,29 @@ TEST_F(BlockPlatformTest, AFailedOrEmptySendIsAFailureAndTheFileKeepsAPrefix) {
   }
 }
 
-TEST_F(BlockPlatformTest, DevicesAndTheStandardOutputGetEveryWriteAsItComes) {
+TEST_F(BlockPlatformTest, DevicesPipesAndTheStandardOutputGetEveryWriteAsItComes) {
   inner.setCharacterDevice("tty");
+  inner.setPipe("fifo");
   TextWriter device(*blocks);
   device.create(LineText("tty"));
+  TextWriter fifo(*blocks);
+  fifo.create(LineText("fifo"));
   TextWriter console(*blocks);
   console.create(LineText());
   ASSERT_EQ(ioResult(), 0);
   device.writeText(LineText("abc"));
   device.endLine();
+  write(fifo, letters(300));
   write(console, letters(300));
   EXPECT_EQ(inner.writeSizes("tty"), (Sizes{3, 2}));
+  EXPECT_EQ(inner.writeSizes("fifo"), (Sizes{kTextBufferSize, kTextBufferSize}));
   EXPECT_EQ(inner.writeSizes(""), (Sizes{kTextBufferSize, kTextBufferSize}));
   device.close();
+  fifo.close();
   console.close();
   EXPECT_EQ(ioResult(), 0);
   EXPECT_EQ(inner.fileBytes("tty"), "abc\r\n");
+  EXPECT_EQ(inner.fileBytes("fifo"), letters(300));
   EXPECT_EQ(inner.standardOutputBytes(), letters(300));
 }
 

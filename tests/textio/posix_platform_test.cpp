@@ -52,8 +52,8 @@ class PosixPlatformTest : public ::testing::Test {
 
 TEST_F(PosixPlatformTest, OpenForReadingRefusesDirectoriesAndMissingFiles) {
   Channel channel = -1;
-  EXPECT_EQ(platform.openForReading(dir.c_str(), channel), EISDIR);
-  EXPECT_EQ(platform.openForReading(path("absent").c_str(), channel), ENOENT);
+  EXPECT_EQ(platform.openForReading(dir.c_str(), channel), platformFailureCode(EISDIR));
+  EXPECT_EQ(platform.openForReading(path("absent").c_str(), channel), platformFailureCode(ENOENT));
   EXPECT_FALSE(fs::exists(path("absent")));  // never created
 }
 
@@ -69,7 +69,7 @@ TEST_F(PosixPlatformTest, ReadDeliversTheBytesThenZeroAtTheEnd) {
   EXPECT_EQ(platform.read(channel, buffer, sizeof buffer, delivered), 0);
   EXPECT_EQ(delivered, 0U);
   EXPECT_EQ(platform.release(channel), 0);
-  EXPECT_EQ(platform.release(channel), EBADF);
+  EXPECT_EQ(platform.release(channel), platformFailureCode(EBADF));
 }
 
 TEST_F(PosixPlatformTest, CreateTruncatesAndMakesAnOrdinaryFileWithMode0666LessUmask) {
@@ -88,7 +88,8 @@ TEST_F(PosixPlatformTest, CreateTruncatesAndMakesAnOrdinaryFileWithMode0666LessU
 
 TEST_F(PosixPlatformTest, CreateInAMissingDirectoryFails) {
   Channel channel = -1;
-  EXPECT_EQ(platform.createForWriting(path("no/such/dir").c_str(), channel), ENOENT);
+  EXPECT_EQ(platform.createForWriting(path("no/such/dir").c_str(), channel),
+            platformFailureCode(ENOENT));
 }
 
 TEST_F(PosixPlatformTest, SameFileThroughHardAndSymbolicLinks) {
@@ -165,6 +166,138 @@ TEST_F(PosixPlatformTest, ReaderOnAFifoWaitsForTheWriterAndSeesItsEnd) {
   EXPECT_EQ(ioResult(), 0);
 }
 
+// --- the system calls replaced: interruptions and failure numbers
+
+// What the replaced calls of one kind do: the first `interrupted` calls fail
+// with EINTR; then, while failing is set, each fails with errno = number;
+// otherwise the real call is made.
+struct CallScript {
+  int calls = 0;
+  int interrupted = 0;
+  bool failing = false;
+  int number = 0;
+
+  void failWith(int n) {
+    failing = true;
+    number = n;
+  }
+  // Counts a call; returns whether it is to fail, with errno set.
+  bool fails() {
+    ++calls;
+    if (calls <= interrupted) {
+      errno = EINTR;
+      return true;
+    }
+    if (failing) errno = number;
+    return failing;
+  }
+};
+CallScript openScript;
+CallScript readScript;
+CallScript writeScript;
+CallScript closeScript;
+
+int scriptedOpen(const char* name, int flags, mode_t mode) {
+  return openScript.fails() ? -1 : ::open(name, flags, mode);
+}
+ssize_t scriptedRead(int fd, void* buffer, std::size_t count) {
+  return readScript.fails() ? -1 : ::read(fd, buffer, count);
+}
+ssize_t scriptedWrite(int fd, const void* bytes, std::size_t count) {
+  return writeScript.fails() ? -1 : ::write(fd, bytes, count);
+}
+// The descriptor is released even when the call reports a failure, as
+// close(2) does after EINTR.
+int scriptedClose(int fd) {
+  if (!closeScript.fails()) return ::close(fd);
+  const int number = errno;
+  ::close(fd);
+  errno = number;
+  return -1;
+}
+const PosixSystemCalls kScriptedCalls = {scriptedOpen, scriptedRead, scriptedWrite, scriptedClose};
+
+class PosixSystemCallTest : public PosixPlatformTest {
+ protected:
+  void SetUp() override {
+    PosixPlatformTest::SetUp();
+    openScript = readScript = writeScript = closeScript = CallScript{};
+  }
+
+  PosixPlatform scripted{kScriptedCalls};
+};
+
+TEST_F(PosixSystemCallTest, InterruptedOpenReadAndWriteAreRetriedButCloseIsNot) {
+  put(path("in"), "abc");
+  openScript.interrupted = 3;
+  readScript.interrupted = 2;
+  writeScript.interrupted = 4;
+  closeScript.interrupted = 1;
+
+  Channel in = -1;
+  ASSERT_EQ(scripted.openForReading(path("in").c_str(), in), 0);
+  EXPECT_EQ(openScript.calls, 4);
+  std::uint8_t buffer[128];
+  std::size_t delivered = 0;
+  EXPECT_EQ(scripted.read(in, buffer, sizeof buffer, delivered), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), delivered), "abc");
+  EXPECT_EQ(readScript.calls, 3);
+
+  Channel out = -1;
+  ASSERT_EQ(scripted.createForWriting(path("out").c_str(), out), 0);
+  EXPECT_EQ(openScript.calls, 5);
+  std::size_t taken = 0;
+  EXPECT_EQ(scripted.write(out, buffer, delivered, taken), 0);
+  EXPECT_EQ(taken, 3U);
+  EXPECT_EQ(writeScript.calls, 5);
+
+  // An interrupted close has released the descriptor all the same: it is
+  // reported as done and not tried again, which could release a descriptor
+  // opened meanwhile under the same number.
+  EXPECT_EQ(scripted.release(out), 0);
+  EXPECT_EQ(closeScript.calls, 1);
+  EXPECT_EQ(scripted.release(in), 0);
+  EXPECT_EQ(closeScript.calls, 2);
+  EXPECT_EQ(contents(path("out")), "abc");
+}
+
+TEST_F(PosixSystemCallTest, FailureNumbersBecomeCodesAboveTheTextLayersOwn) {
+  put(path("in"), "abc");
+  Channel in = -1;
+  ASSERT_EQ(scripted.openForReading(path("in").c_str(), in), 0);
+  const struct {
+    int number;
+    int code;
+  } cases[] = {
+      {EIO, 1000 + EIO},
+      {EISCONN, 1000 + EISCONN},  // 106 on Linux, the text layer's "not a number"
+      {101, 1101},
+      {105, 1105},
+      {31766, 32766},  // the largest number that keeps its own code
+      {31767, 32767},  // from here on, one code for all
+      {40000, 32767},
+      {70000, 32767},
+      {0, 32767},  // a failure that does not say what failed
+  };
+  for (const auto& c : cases) {
+    readScript.failWith(c.number);
+    std::uint8_t buffer[128];
+    std::size_t delivered = 99;
+    EXPECT_EQ(scripted.read(in, buffer, sizeof buffer, delivered), c.code) << c.number;
+    EXPECT_EQ(delivered, 0U) << c.number;
+  }
+  // The same mapping for every kind of call.
+  writeScript.failWith(ENOSPC);
+  std::size_t taken = 99;
+  const std::uint8_t byte = 'x';
+  EXPECT_EQ(scripted.write(in, &byte, 1, taken), 1000 + ENOSPC);
+  openScript.failWith(EACCES);
+  Channel other = -1;
+  EXPECT_EQ(scripted.createForWriting(path("out").c_str(), other), 1000 + EACCES);
+  closeScript.failWith(EIO);
+  EXPECT_EQ(scripted.release(in), 1000 + EIO);
+}
+
 TEST_F(PosixPlatformTest, ArgumentTextIsTheRecordedWordsJoinedByBlanks) {
   const char* words[] = {"data", "more"};
   PosixPlatform own;
@@ -209,6 +342,25 @@ TEST(PosixPlatformDeathTest, HeldBreakRequestRunsTheHandlerOnlyWhenReleased) {
       ::testing::ExitedWithCode(255), "still running\nbreak seen");
 }
 
+TEST(PosixPlatformDeathTest, ClosedStandardChannelsAreOccupiedSoThatNoFileTakesTheirNumber) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ::close(STDIN_FILENO);
+        ::close(STDOUT_FILENO);
+        PosixPlatform own;
+        own.occupyClosedStandardChannels();
+        Channel channel = -1;
+        const bool opened = own.openForReading("/dev/null", channel) == 0;
+        const std::uint8_t byte = 'x';
+        std::size_t taken = 0;
+        const bool writeFails =
+            own.write(STDOUT_FILENO, &byte, 1, taken) == platformFailureCode(EBADF);
+        std::_Exit(opened && channel > STDERR_FILENO && writeFails ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST(PosixPlatformDeathTest, WriteToAPipeWithoutReaderFailsWithEpipe) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
@@ -219,7 +371,8 @@ TEST(PosixPlatformDeathTest, WriteToAPipeWithoutReaderFailsWithEpipe) {
         ::close(ends[0]);
         const std::uint8_t byte = 'x';
         std::size_t taken = 0;
-        std::_Exit(posixPlatform().write(ends[1], &byte, 1, taken) == EPIPE ? 0 : 1);
+        std::_Exit(
+            posixPlatform().write(ends[1], &byte, 1, taken) == platformFailureCode(EPIPE) ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }

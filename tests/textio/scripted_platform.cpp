@@ -78,6 +78,9 @@ std::vector<std::size_t> ScriptedPlatform::writeSizes(const std::string& target)
 
 int ScriptedPlatform::countCall(PlatformCall kind) {
   const int n = ++counts_[index(kind)];
+  for (const auto& [breakKind, breakN] : breakCalls_) {
+    if (breakKind == kind && breakN == n) requestBreak();
+  }
   int code = 0;
   for (const auto& [failingKind, failure] : failures_) {
     if (failingKind == kind && n >= failure.from && n <= failure.to) code = failure.code;
@@ -107,6 +110,7 @@ int ScriptedPlatform::read(Channel channel, std::uint8_t* buffer, std::size_t ca
                            std::size_t& delivered) noexcept {
   delivered = 0;
   if (int code = countCall(PlatformCall::kRead); code != 0) return code;
+  if (emptyReads_.count(callCount(PlatformCall::kRead)) != 0) return 0;
   const std::string* source = nullptr;
   std::size_t* offset = nullptr;
   if (channel == kStandardInputChannel) {
@@ -188,10 +192,24 @@ bool ScriptedPlatform::isCharacterDevice(Channel channel) noexcept {
   return device != devices_.end() && device->second;
 }
 
-bool ScriptedPlatform::isSameFile(Channel channel, const char* name) noexcept {
+bool ScriptedPlatform::isRegularFile(Channel channel) noexcept {
+  if (isCharacterDevice(channel)) return false;
+  if (channel == kStandardOutputChannel) return true;
   auto open = channels_.find(channel);
-  if (open == channels_.end() || !hasFile(name)) return false;
-  const std::string& own = open->second.name;
+  return open != channels_.end() && pipes_.count(open->second.name) == 0;
+}
+
+bool ScriptedPlatform::isSameFile(Channel channel, const char* name) noexcept {
+  if (!hasFile(name)) return false;
+  std::string own;
+  if (channel == kStandardOutputChannel) {
+    if (standardOutputFile_.empty()) return false;
+    own = standardOutputFile_;
+  } else {
+    auto open = channels_.find(channel);
+    if (open == channels_.end()) return false;
+    own = open->second.name;
+  }
   if (own == name) return true;
   for (const auto& [a, b] : aliases_) {
     if ((a == own && b == name) || (b == own && a == name)) return true;

@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -72,6 +73,8 @@ class ScriptedPlatform final : public Platform {
   std::string fileBytes(const std::string& name) const;
   // Marks the file name (existing or not yet created) as a character device.
   void setCharacterDevice(const std::string& name, bool isDevice = true);
+  // Marks the file name as a pipe or FIFO: neither a device nor a regular file.
+  void setPipe(const std::string& name) { pipes_.insert(name); }
   // Makes isSameFile(channel of a, b) and isSameFile(channel of b, a) true,
   // as a hard or symbolic link would. A name is always the same file as itself.
   void addAlias(const std::string& a, const std::string& b);
@@ -79,6 +82,10 @@ class ScriptedPlatform final : public Platform {
   // --- standard channels
   void setStandardInput(std::string_view bytes);
   void setStandardOutputIsDevice(bool isDevice) { standardOutputIsDevice_ = isDevice; }
+  // Makes the standard output the file name, as a redirection does, as far
+  // as isSameFile sees it (while name exists, also through its aliases); its
+  // bytes still go to standardOutputBytes().
+  void setStandardOutputFile(const std::string& name) { standardOutputFile_ = name; }
   // Everything the standard output channel has taken so far.
   const std::string& standardOutputBytes() const { return standardOutput_; }
 
@@ -98,6 +105,13 @@ class ScriptedPlatform final : public Platform {
   // Runs action inside the n-th write, after it has taken its bytes and
   // before it returns: what a signal arriving during the system call sees.
   void duringWrite(int n, std::function<void()> action) { writeActions_[n] = std::move(action); }
+  // The n-th read delivers no bytes and reports success, as a file that is
+  // still being written can do at its current end; later reads go on where
+  // it stood.
+  void deliverNothing(int n) { emptyReads_.insert(n); }
+  // A break request (see requestBreak) arrives as the n-th call of kind
+  // begins, before it does anything.
+  void requestBreakAtCall(PlatformCall kind, int n) { breakCalls_.emplace_back(kind, n); }
 
   // --- observation
   int callCount(PlatformCall kind) const { return counts_[index(kind)]; }
@@ -130,6 +144,9 @@ class ScriptedPlatform final : public Platform {
             std::size_t& taken) noexcept override;
   int release(Channel channel) noexcept override;
   bool isCharacterDevice(Channel channel) noexcept override;
+  // Every file is regular but a device and one marked with setPipe; the
+  // standard output is regular unless it is a device.
+  bool isRegularFile(Channel channel) noexcept override;
   bool isSameFile(Channel channel, const char* name) noexcept override;
   Channel standardInput() noexcept override { return kStandardInputChannel; }
   Channel standardOutput() noexcept override { return kStandardOutputChannel; }
@@ -157,6 +174,7 @@ class ScriptedPlatform final : public Platform {
 
   std::map<std::string, std::string> files_;
   std::map<std::string, bool> devices_;
+  std::set<std::string> pipes_;
   std::vector<std::pair<std::string, std::string>> aliases_;
   std::map<Channel, OpenChannel> channels_;
   Channel nextChannel_ = 3;
@@ -165,6 +183,7 @@ class ScriptedPlatform final : public Platform {
   std::size_t standardInputOffset_ = 0;
   std::string standardOutput_;
   bool standardOutputIsDevice_ = false;
+  std::string standardOutputFile_;
 
   std::vector<std::string> argumentWords_;
   std::vector<const char*> argumentPointers_;
@@ -173,6 +192,8 @@ class ScriptedPlatform final : public Platform {
   std::vector<std::pair<PlatformCall, Failure>> failures_;
   std::map<int, std::size_t> shortWrites_;
   std::map<int, std::function<void()>> writeActions_;
+  std::set<int> emptyReads_;
+  std::vector<std::pair<PlatformCall, int>> breakCalls_;
   std::size_t readLimit_ = 0;
 
   std::vector<WriteRecord> writeLog_;

@@ -132,19 +132,35 @@ TEST_F(TextReaderTest, RestOfLongLineIsSkippedOnlyUpToTheEndMark) {
   EXPECT_EQ(nextLine(), "");
 }
 
-// --- no end-of-file flag
+// --- the end of the file is final
 
-TEST_F(TextReaderTest, ExhaustedBufferAsksThePlatformAgain) {
+TEST_F(TextReaderTest, AfterTheEndOfTheFileThePlatformIsNotAskedAgainUntilReopened) {
   openFile("ab");
   EXPECT_EQ(nextLine(), "ab");
   EXPECT_TRUE(reader.atEnd());
   const int reads = platform.callCount(PlatformCall::kRead);
-  EXPECT_TRUE(reader.atEnd());
-  EXPECT_EQ(platform.callCount(PlatformCall::kRead), reads + 1);
 
-  platform.appendToFile("in", "cd\r\n");
-  EXPECT_FALSE(reader.atEnd());
-  EXPECT_EQ(nextLine(), "cd");
+  platform.appendToFile("in", "cd\r\n");  // the file grows behind the end
+  EXPECT_TRUE(reader.atEnd());
+  EXPECT_EQ(nextLine(), "");
+  EXPECT_TRUE(reader.atEnd());
+  EXPECT_EQ(platform.callCount(PlatformCall::kRead), reads);
+  EXPECT_EQ(pendingIoError, 0);
+
+  reader.open(LineText("in"));
+  EXPECT_EQ(nextLine(), "abcd");
+}
+
+TEST_F(TextReaderTest, AReadThatDeliversNothingEndsTheTextEvenIfMoreWouldFollow) {
+  // The second read comes back empty, as at the end of a file that is still
+  // being written; the rest of the line would come with the third.
+  platform.limitReads(4);
+  platform.deliverNothing(2);
+  openFile("424.6\r\nnext\r\n");
+  EXPECT_EQ(nextLine(), "424.");
+  EXPECT_TRUE(reader.atEnd());
+  EXPECT_EQ(nextLine(), "");
+  EXPECT_EQ(platform.callCount(PlatformCall::kRead), 2);
 }
 
 TEST_F(TextReaderTest, ShortDeliveryIsNotTheEnd) {

@@ -249,7 +249,7 @@ TEST(Win32ArgumentText, TheProgramsNameIsSkippedAndTheRestKeptRaw) {
 
 TEST(Win32ArgumentText, TheProgramsOwnCommandLineIsTaken) {
   // This program is started with its name and a filter argument.
-  takeProgramArguments(0, nullptr);
+  prepareProcess(0, nullptr);
   std::string text;
   win32Platform().argumentText().forEachByte([&](std::uint8_t byte) {
     text += static_cast<char>(byte);
