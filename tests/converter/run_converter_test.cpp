@@ -1,7 +1,5 @@
 #include "converter/run_converter.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -13,8 +11,13 @@
 
 #include "converter/converter_state.h"
 #include "textio/io_result.h"
-#include "textio/posix_platform.h"
 #include "textio/scripted_platform.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+
+#include "textio/posix_platform.h"
+#endif
 
 namespace converter {
 namespace {
@@ -309,6 +312,7 @@ TEST_F(RunConverterTest, RefusesAStandardOutputThatIsTheListingOrTheTable) {
   }
 }
 
+#ifndef _WIN32
 // --- on the POSIX platform, with a failing read
 
 // The second read fails with errno = failingReadNumber; the standard
@@ -356,6 +360,7 @@ TEST(RunConverterOnPosixTest, AReadFailingWithAnyFailureNumberEndsWithStatus2) {
   }
   std::filesystem::remove_all(directory);
 }
+#endif  // _WIN32
 
 // --- break requests
 

@@ -240,6 +240,12 @@ TEST_F(EndToEnd, AStandardOutputThatCannotBeWrittenEndsWithStatus2AfterTheWholeT
 }
 
 TEST_F(EndToEnd, AStandardOutputThatIsTheTableOrTheListingIsRefusedWithStatus1) {
+  if (CONVERTER_TOOL_IS_WINDOWS) {
+    // A descriptor that this process hands to wine is no Windows file whose
+    // identity the tool can ask for; under wine's own redirection
+    // (wine cmd /c "converter data > data.CSV") the run is refused with 1.
+    GTEST_SKIP() << "standard output from a POSIX parent has no Windows file identity";
+  }
   fs::copy_file(kWorkedExample, directory / "data.O");
   const std::string older = "an older table\r\n";
   const struct {
@@ -294,6 +300,9 @@ bool waitUntilBlockedInAPipeWrite(pid_t pid) {
 constexpr int kPipeCapacity = 4096;
 
 TEST_F(EndToEnd, ABreakDuringTheTablesLastWriteOutExitsWith255AndPrintsNothing) {
+  if (CONVERTER_TOOL_IS_WINDOWS) {
+    GTEST_SKIP() << "waits for the tool's own process in a FIFO write, which wine hides";
+  }
   // The table is a FIFO of 4096 bytes that the test does not read: its
   // first 32 write-outs fill it, and the last, at the table's close, waits.
   const std::size_t values = kPipeCapacity / 26 + 1;  // 4108 bytes, 12 of them in the last
