@@ -61,7 +61,12 @@ extern const std::array<std::uint64_t, kTabulatedPowerLimit + 1> kTabulatedRecip
 // come from kTabulatedPowersOfTen: the same bits, with no arithmetic, and a
 // division by p takes its reciprocal from kTabulatedReciprocals.
 // Overflow gives infinity, underflow a subnormal or zero, with their flags.
-inline ExtendedReal scaleByPowerOfTen(ExtendedReal x, std::int16_t n) noexcept;
+// Always inlined: at its two calls in the tool (reading and formatting) its
+// tabulated path is a table look-up and one operation, and when the
+// compiler's budget once left it out of line a whole run took 44 more
+// instructions per value of bench/make_listing's listing (callgrind).
+[[gnu::always_inline]] inline ExtendedReal scaleByPowerOfTen(ExtendedReal x,
+                                                             std::int16_t n) noexcept;
 
 // The largest |n| of scaleByPowerOfTen.
 inline constexpr int kMaxPowerOfTenScale = 8192;
@@ -78,7 +83,8 @@ ExtendedReal scaleByPowerOfTenGeneral(ExtendedReal x, std::int16_t n) noexcept;
 ExtendedReal stepwisePowerOfTen(unsigned magnitude) noexcept;
 }  // namespace detail
 
-inline ExtendedReal scaleByPowerOfTen(ExtendedReal x, std::int16_t n) noexcept {
+[[gnu::always_inline]] inline ExtendedReal scaleByPowerOfTen(ExtendedReal x,
+                                                             std::int16_t n) noexcept {
   CONVERTER_PRECONDITION(n >= -kMaxPowerOfTenScale && n <= kMaxPowerOfTenScale);
   const int magnitude = n < 0 ? -n : n;
   if (magnitude > kTabulatedPowerLimit) [[unlikely]] {
