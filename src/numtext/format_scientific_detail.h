@@ -90,15 +90,18 @@ struct ScaledDecimal {
 // in integer code. Domain: x finite, 0 <= x < 2^64.
 inline std::uint64_t nearestInteger(ExtendedReal x) noexcept {
   CONVERTER_PRECONDITION(!x.isNegative() && x.exponentField() < ExtendedReal::kExponentBias + 64);
-  // x = significand * 2^-fractionBits.
+  // x = significand * 2^-fractionBits, with fractionBits >= 0 as x < 2^64.
   const int fractionBits = 63 - (static_cast<int>(x.exponentField()) - ExtendedReal::kExponentBias);
   const std::uint64_t significand = x.significand();
-  if (fractionBits <= 0) return significand;  // 2^63 <= x < 2^64: an integer already
-  if (fractionBits > 64) return 0;            // x < 1/2
-  if (fractionBits == 64) return significand > ExtendedReal::kIntegerBit ? 1 : 0;  // 1/2 <= x < 1
+  if (fractionBits > 63) [[unlikely]] {  // x < 1: 1 only above the half
+    return fractionBits == 64 && significand > ExtendedReal::kIntegerBit ? 1 : 0;
+  }
+  // At fractionBits = 0 (2^63 <= x < 2^64) the fraction and the half are 0,
+  // and the integer stays as it is.
+  const std::uint64_t unit = std::uint64_t{1} << fractionBits;
   const std::uint64_t integer = significand >> fractionBits;
-  const std::uint64_t fraction = significand & ((std::uint64_t{1} << fractionBits) - 1);
-  const std::uint64_t half = std::uint64_t{1} << (fractionBits - 1);
+  const std::uint64_t fraction = significand & (unit - 1);
+  const std::uint64_t half = unit >> 1;
   // Above the half, or at the half with integer odd; no branch, as whether
   // it rounds up is random in the data (convertRowsInMemory in
   // bench/convert_rows_bench.cpp: 6.62 to 5.93 ms, median of 7, with the
