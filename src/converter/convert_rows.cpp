@@ -23,8 +23,18 @@ bool convertValue(ConverterState& state, std::int16_t& code) noexcept {
   const bool finite = std::isfinite(state.cellValue);
   if (finite) {
     numtext::formatScientific(state.cellValue, kCellWidth, state.lineBuffer);
-    const std::int16_t point = findText(kDecimalPoint, state.lineBuffer);
-    if (point > 0) state.lineBuffer.setAt(static_cast<std::size_t>(point - 1), kDecimalComma);
+    // The text of a finite value starts with its sign and one digit, so a
+    // point in its third place is the first one; only another text is
+    // searched (this saved 15 instructions per value of bench/make_listing's
+    // listing, callgrind).
+    constexpr std::size_t kPointPlace = 2;
+    if (state.lineBuffer.length() > kPointPlace &&
+        state.lineBuffer[kPointPlace] == kDecimalPoint.front()) {
+      state.lineBuffer.setAt(kPointPlace, kDecimalComma);
+    } else {
+      const std::int16_t point = findText(kDecimalPoint, state.lineBuffer);
+      if (point > 0) state.lineBuffer.setAt(static_cast<std::size_t>(point - 1), kDecimalComma);
+    }
   }
   // The end test comes first, but it is false while a code is pending, so a
   // pending failure always reaches the error test.

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "textio/precondition.h"
+
 namespace numtext {
 
 // The digits of the intermediate integer v < 10^18 (< 2^64).
@@ -27,6 +29,7 @@ inline constexpr std::array<char, 200> kDigitPairs = [] {
 
 // Writes the two digits of pair (< 100) at out[0], out[1].
 inline void writeDigitPair(std::uint32_t pair, char* out) noexcept {
+  CONVERTER_PRECONDITION(pair < 100);
   std::memcpy(out, kDigitPairs.data() + 2 * pair, 2);
 }
 
@@ -37,6 +40,7 @@ inline void writeDigitPair(std::uint32_t pair, char* out) noexcept {
 // In every lane the quotient goes to the lower half and the remainder to
 // the upper half, so the more significant digits end up in the lower bytes.
 constexpr std::uint64_t eightDigitWord(std::uint32_t x) noexcept {
+  CONVERTER_PRECONDITION(x < 100000000);
   constexpr std::uint32_t kTenToFour = 10000;  // splits the eight digits in halves
   // q / 100 = (q * 10486) >> 20 for 0 <= q < 10^4: 10486 = ceil(2^20 / 100)
   // exceeds 2^20 / 100 by 0.24, so q * 10486 / 2^20 exceeds q / 100 by less
@@ -74,11 +78,12 @@ inline void writeEightDigits(std::uint32_t x, char* out) noexcept {
 }
 
 // Writes v as exactly 18 digits with leading zeros at out[0..17]. Domain:
-// v < 10^18 (for larger v the digits are unspecified). Splits v by constant
-// divisions into a leading pair and two eight-digit groups.
+// v < 10^18. Splits v by constant divisions into a leading pair and two
+// eight-digit groups.
 inline void writeEighteenDigits(std::uint64_t v, char* out) noexcept {
   constexpr std::uint64_t kTenToEight = 100000000;  // 10^8: one group's range
   constexpr std::uint64_t kTenToSixteen = kTenToEight * kTenToEight;
+  CONVERTER_PRECONDITION(v < kTenToSixteen * 100);
   const std::uint64_t rest = v % kTenToSixteen;
   writeDigitPair(static_cast<std::uint32_t>(v / kTenToSixteen % 100), out);
   writeEightDigits(static_cast<std::uint32_t>(rest / kTenToEight), out + 2);
@@ -86,12 +91,12 @@ inline void writeEighteenDigits(std::uint64_t v, char* out) noexcept {
 }
 
 // Writes the first 16 of the 18 digits of v (with leading zeros) at
-// out[0..15], the last two being left out. Domain: v < 10^18 (for larger v
-// the digits are unspecified). Two eight-digit groups: v / 10^10 and
-// v / 100 less 10^8 times that.
+// out[0..15], the last two being left out. Domain: v < 10^18. Two
+// eight-digit groups: v / 10^10 and v / 100 less 10^8 times that.
 inline void writeLeadingSixteenDigits(std::uint64_t v, char* out) noexcept {
   constexpr std::uint64_t kTenToEight = 100000000;  // 10^8: one group's range
   constexpr std::uint64_t kTenToTen = kTenToEight * 100;
+  CONVERTER_PRECONDITION(v < kTenToTen * kTenToEight);
   const std::uint64_t high = v / kTenToTen;  // < 10^8
   writeEightDigits(static_cast<std::uint32_t>(high), out);
   writeEightDigits(static_cast<std::uint32_t>(v / 100 - high * kTenToEight), out + 8);
@@ -126,6 +131,7 @@ struct RoundedDigits {
   bool carriedOut;
 };
 constexpr RoundedDigits roundHalfUp(std::uint64_t v, std::size_t count) noexcept {
+  CONVERTER_PRECONDITION(v < kTenToEighteen && count >= 1 && count <= kDigitCount);
   const std::uint64_t sum = v + kHalfUnit[count];  // < 2 * 10^18 < 2^64
   if (sum >= kTenToEighteen) return {kTenToEighteen / 10, true};
   return {sum, false};

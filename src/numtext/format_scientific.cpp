@@ -6,6 +6,7 @@
 
 #include "numtext/conversion_mode.h"
 #include "numtext/format_scientific_detail.h"
+#include "textio/precondition.h"
 
 namespace numtext {
 
@@ -18,6 +19,7 @@ constexpr int kTop16Shift = 48;
 }  // namespace
 
 void fitIntoField(std::string_view text, std::int16_t width, textio::LineText& result) noexcept {
+  CONVERTER_PRECONDITION(text.length() <= textio::LineText::kMaxLength);
   const std::size_t field = width < 0 ? 0
                             : static_cast<std::size_t>(width) > textio::LineText::kMaxLength
                                 ? textio::LineText::kMaxLength

@@ -13,6 +13,7 @@
 #include "numtext/extended_real.h"
 #include "numtext/scale_by_power_of_ten.h"
 #include "textio/line_text.h"
+#include "textio/precondition.h"
 
 namespace numtext {
 
@@ -50,6 +51,8 @@ constexpr std::size_t textLength(std::size_t count) noexcept {
 // characters, 1 <= count <= 18, digits < 10^18, |exponent| <= 9998.
 inline void composeText(char* text, bool negative, std::int16_t exponent, std::uint64_t digits,
                         std::size_t count) noexcept {
+  CONVERTER_PRECONDITION(count >= 1 && count <= kDigitCount && digits < kTenToEighteen &&
+                         exponent >= -9998 && exponent <= 9998);
   // The 18 digits go to text[2..19]; the first then moves to text[1] and
   // the "." takes its place, so the next count - 1 digits are already where
   // they belong.
@@ -83,18 +86,22 @@ struct ScaledDecimal {
   std::uint64_t digits = 0;   // v, the 18-digit integer
 };
 
-// The nearest integer to x, ties to even: ExtendedReal::roundedToInteger
-// followed by toUnsigned, in integer code. Domain: x finite, 0 <= x < 2^64.
+// The nearest integer to x, ties to even, as a 64-bit unsigned integer,
+// in integer code. Domain: x finite, 0 <= x < 2^64.
 inline std::uint64_t nearestInteger(ExtendedReal x) noexcept {
-  // x = significand * 2^-fractionBits.
+  CONVERTER_PRECONDITION(!x.isNegative() && x.exponentField() < ExtendedReal::kExponentBias + 64);
+  // x = significand * 2^-fractionBits, with fractionBits >= 0 as x < 2^64.
   const int fractionBits = 63 - (static_cast<int>(x.exponentField()) - ExtendedReal::kExponentBias);
   const std::uint64_t significand = x.significand();
-  if (fractionBits <= 0) return significand;  // 2^63 <= x < 2^64: an integer already
-  if (fractionBits > 64) return 0;            // x < 1/2
-  if (fractionBits == 64) return significand > ExtendedReal::kIntegerBit ? 1 : 0;  // 1/2 <= x < 1
+  if (fractionBits > 63) [[unlikely]] {  // x < 1: 1 only above the half
+    return fractionBits == 64 && significand > ExtendedReal::kIntegerBit ? 1 : 0;
+  }
+  // At fractionBits = 0 (2^63 <= x < 2^64) the fraction and the half are 0,
+  // and the integer stays as it is.
+  const std::uint64_t unit = std::uint64_t{1} << fractionBits;
   const std::uint64_t integer = significand >> fractionBits;
-  const std::uint64_t fraction = significand & ((std::uint64_t{1} << fractionBits) - 1);
-  const std::uint64_t half = std::uint64_t{1} << (fractionBits - 1);
+  const std::uint64_t fraction = significand & (unit - 1);
+  const std::uint64_t half = unit >> 1;
   // Above the half, or at the half with integer odd; no branch, as whether
   // it rounds up is random in the data (convertRowsInMemory in
   // bench/convert_rows_bench.cpp: 6.62 to 5.93 ms, median of 7, with the
@@ -107,6 +114,7 @@ inline std::uint64_t nearestInteger(ExtendedReal x) noexcept {
 // ExtendedReal division by 10 followed by nearestInteger, in integer code.
 // Domain: 10^18 <= v < 2^64.
 inline std::uint64_t roundedTenth(std::uint64_t v) noexcept {
+  CONVERTER_PRECONDITION(v >= kTenToEighteen);
   const std::uint64_t ten = static_cast<std::uint64_t>(kSmallPowersOfTen[1]);
   // v / 10 = quotient + remainder / 10 lies in [2^(b-1), 2^b) with b the bit
   // width of quotient (57..61 as 10^17 <= quotient < 2^61), so its 64-bit
@@ -136,6 +144,8 @@ inline std::uint64_t roundedTenth(std::uint64_t v) noexcept {
 // v = v / 10 (one rounding) rounded to an integer again, and E + 1. Raises
 // the flags of its ExtendedReal operations; the caller chooses the mode.
 inline ScaledDecimal scaleToEighteenDigits(ExtendedReal magnitude) noexcept {
+  CONVERTER_PRECONDITION(!magnitude.isNegative() && magnitude.exponentField() >= 1 &&
+                         magnitude.exponentField() < ExtendedReal::kMaxExponentField);
   const std::int32_t binaryExponent =
       static_cast<std::int32_t>(magnitude.exponentField()) - ExtendedReal::kExponentBias;
   // |binaryExponent| <= 16383, so the product fits 32 bits; >> on a negative
@@ -174,6 +184,7 @@ void fitIntoField(std::string_view text, std::int16_t width, textio::LineText& r
 // leading zeros (domain |E| <= 9999 after the carry).
 inline void composeScientific(bool negative, std::int16_t exponent, std::uint64_t digits, int s,
                               std::int16_t width, textio::LineText& result) noexcept {
+  CONVERTER_PRECONDITION(s >= 1 && s <= static_cast<int>(kDigitCount) && digits < kTenToEighteen);
   const std::size_t count = static_cast<std::size_t>(s);
   const std::size_t length = detail::textLength(count);
   if (width <= static_cast<std::int16_t>(length)) {

@@ -174,16 +174,31 @@ inline bool scanNumberToken(const std::uint8_t* token, std::size_t length,
   std::uint32_t pattern = 0;
   if (token[i] != '$') {
     // A byte at a time: exponents have few digits. Every value from
-    // kExponentLimit up fails, those from 2^31 up included, so the value is
-    // held at kExponentLimit once it gets there (and stays below 2^32).
+    // kExponentLimit up fails, those from 2^31 up included.
     constexpr auto kLimit = static_cast<std::uint32_t>(kExponentLimit);
-    const std::size_t digitsStart = i;
-    for (; i < length; ++i) {
-      const auto d = static_cast<std::uint32_t>(token[i] - '0');
-      if (d > 9) break;
-      pattern = (pattern < kLimit ? pattern : kLimit) * 10 + d;
+    constexpr std::size_t kShortExponentDigits = 4;  // at most 9999: no limit reached on the way
+    if (length - i <= kShortExponentDigits) {
+      // The digits must run to the end of the token (at least one byte is
+      // left): tested byte by byte without holding the value (a whole run:
+      // 675 to 671 instructions per value of bench/make_listing's listing,
+      // callgrind).
+      for (; i < length; ++i) {
+        const auto d = static_cast<std::uint32_t>(token[i] - '0');
+        if (d > 9) return false;
+        pattern = pattern * 10 + d;
+      }
+    } else {
+      // Longer runs hold the value at kExponentLimit once it gets there (so
+      // it stays below 2^32).
+      const std::size_t digitsStart = i;
+      for (; i < length; ++i) {
+        const auto d = static_cast<std::uint32_t>(token[i] - '0');
+        if (d > 9) break;
+        pattern = (pattern < kLimit ? pattern : kLimit) * 10 + d;
+      }
+      if (i == digitsStart) return false;
     }
-    if (i == digitsStart || pattern >= kLimit) return false;
+    if (pattern >= kLimit) return false;
   } else {
     ++i;
     if (i == length) return false;

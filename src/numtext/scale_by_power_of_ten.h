@@ -61,12 +61,27 @@ extern const std::array<std::uint64_t, kTabulatedPowerLimit + 1> kTabulatedRecip
 // come from kTabulatedPowersOfTen: the same bits, with no arithmetic, and a
 // division by p takes its reciprocal from kTabulatedReciprocals.
 // Overflow gives infinity, underflow a subnormal or zero, with their flags.
-inline ExtendedReal scaleByPowerOfTen(ExtendedReal x, std::int16_t n) noexcept;
+// Always inlined: at its two calls in the tool (reading and formatting) its
+// tabulated path is a table look-up and one operation, and when the
+// compiler's budget once left it out of line a whole run took 44 more
+// instructions per value of bench/make_listing's listing (callgrind).
+[[gnu::always_inline]] inline ExtendedReal scaleByPowerOfTen(ExtendedReal x,
+                                                             std::int16_t n) noexcept;
 
 // The largest |n| of scaleByPowerOfTen.
 inline constexpr int kMaxPowerOfTenScale = 8192;
 
 namespace detail {
+// The exponent fields of a normal x whose product with, or quotient by,
+// every tabulated power is normal with room for the rounding carry: a
+// tabulated power lies in [1, 2^1163) (10^350 < 2^1162.7), so with x's field
+// from kScaleSafeFieldMargin to kScaleSafeFieldLimit the unrounded result's
+// field stays within 1200 - 1163 = 37 and 7FFEh - 1200 + 1163 < 7FFDh. Every
+// value that the tool scales lies there: the accumulated digits (1 to
+// 2^64) and the widened doubles (from 2^-1074).
+inline constexpr int kScaleSafeFieldMargin = 1200;
+inline constexpr int kScaleSafeFieldLimit = 0x7FFE - kScaleSafeFieldMargin;
+
 // scaleByPowerOfTen for every n of its domain; the inline part below takes
 // only the tabulated powers itself.
 ExtendedReal scaleByPowerOfTenGeneral(ExtendedReal x, std::int16_t n) noexcept;
@@ -78,7 +93,8 @@ ExtendedReal scaleByPowerOfTenGeneral(ExtendedReal x, std::int16_t n) noexcept;
 ExtendedReal stepwisePowerOfTen(unsigned magnitude) noexcept;
 }  // namespace detail
 
-inline ExtendedReal scaleByPowerOfTen(ExtendedReal x, std::int16_t n) noexcept {
+[[gnu::always_inline]] inline ExtendedReal scaleByPowerOfTen(ExtendedReal x,
+                                                             std::int16_t n) noexcept {
   CONVERTER_PRECONDITION(n >= -kMaxPowerOfTenScale && n <= kMaxPowerOfTenScale);
   const int magnitude = n < 0 ? -n : n;
   if (magnitude > kTabulatedPowerLimit) [[unlikely]] {
@@ -86,10 +102,35 @@ inline ExtendedReal scaleByPowerOfTen(ExtendedReal x, std::int16_t n) noexcept {
   }
   if (n == 0) return x;
   const TabulatedPowerOfTen& entry = kTabulatedPowersOfTen[static_cast<std::size_t>(magnitude)];
+  const std::uint64_t reciprocal = kTabulatedReciprocals[static_cast<std::size_t>(magnitude)];
   raiseArithmeticFlags(entry.flags);
+  const int field = x.exponentField();
+  if (static_cast<unsigned>(field - detail::kScaleSafeFieldMargin) <=
+      static_cast<unsigned>(detail::kScaleSafeFieldLimit - detail::kScaleSafeFieldMargin))
+      [[likely]] {
+    // The product or quotient is normal with room for the rounding carry,
+    // so it is rounded at once: the same steps as * and / without their
+    // range tests (a whole run: 706 to 675 instructions per value of
+    // bench/make_listing's listing, callgrind).
+    const auto sign = static_cast<std::uint16_t>(x.signExponent() & ExtendedReal::kSignMask);
+    if (n > 0) {
+      return detail::roundNormal(
+          sign, detail::multiplySignificands(field, x.significand(), entry.signExponent,
+                                             entry.significand));
+    }
+    const std::uint64_t divisor = entry.significand;
+    return detail::roundNormal(
+        sign,
+        detail::divideAligned(
+            detail::alignDividend(field, x.significand(), entry.signExponent, divisor), divisor,
+            [divisor, reciprocal](std::uint64_t high, std::uint64_t low,
+                                  std::uint64_t* remainder) noexcept {
+              return detail::divide128By64WithReciprocal(high, low, divisor, reciprocal, remainder);
+            }));
+  }
   const ExtendedReal power = ExtendedReal::fromBits(entry.signExponent, entry.significand);
   if (n > 0) return x * power;
-  return divideWithReciprocal(x, power, kTabulatedReciprocals[static_cast<std::size_t>(magnitude)]);
+  return divideWithReciprocal(x, power, reciprocal);
 }
 
 }  // namespace numtext

@@ -24,6 +24,13 @@ inline std::string hex(ExtendedReal v) {
   return text;
 }
 
+// "0x" and the 16 hex digits of bits, for failure messages.
+inline std::string hexText(std::uint64_t bits) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%016llX", static_cast<unsigned long long>(bits));
+  return text;
+}
+
 // a - b, rounded once as a + b is. A NaN b keeps its sign, as the hardware
 // keeps it.
 inline ExtendedReal operator-(const ExtendedReal& a, const ExtendedReal& b) noexcept {

@@ -28,13 +28,6 @@ std::string blanks(std::size_t count) {
   return std::string(count, ' ');
 }
 
-// "0x" and the 16 hex digits of bits, for failure messages.
-std::string hexText(std::uint64_t bits) {
-  std::string text = "0x";
-  for (int shift = 60; shift >= 0; shift -= 4) text += "0123456789ABCDEF"[(bits >> shift) & 0xF];
-  return text;
-}
-
 // The text of the value with bits in a field of width, formatted into a
 // fresh text.
 textio::LineText formatted(double value, std::int16_t width = 23) {
@@ -137,12 +130,15 @@ TEST(ScaleToEighteenDigits, CorrectsTheEstimateOfExampleValue) {
   EXPECT_TRUE(integer >= kDigitBound);
   const ExtendedReal divided = integer / ExtendedReal::fromInteger(10);
   EXPECT_TRUE(divided.sameBits(ExtendedReal::fromBits(0x4037, 0xDB4DA5D2BA490226)));
+  const ScaledDecimal stage = scaleToEighteenDigits(value);
+  EXPECT_EQ(stage.exponent, 5);
+  EXPECT_EQ(stage.digits, 123456789000000004u);
 }
 
 // The integer shortcuts of the arithmetic stage against ExtendedReal
 // arithmetic: v / 10 rounded to the significand and then to an integer, and
 // rounding to an integer across the binades the scaled value can reach.
-TEST(ScaleToEighteenDigits, IntegerRoundingMatchesExtendedArithmetic) {
+TEST(EighteenDigitInteger, NearestIntegerAndRoundedTenthMatchExtendedArithmetic) {
   const ConversionMode mode;
   const ExtendedReal ten = ExtendedReal::fromInteger(10);
   constexpr std::uint64_t kTenToEighteen = 1000000000000000000;

@@ -41,6 +41,13 @@ class ReadNumberTest : public testing::Test {
     reader_.open(textio::LineText("list.O"));
     ASSERT_EQ(ioResult(), 0);
   }
+  // A reader whose first token starts two bytes before the end of the
+  // first 128-byte delivery, with tail from there on; the second read (the
+  // refill inside the token) fails with EIO.
+  void openWithSecondReadFailingInside(std::string_view tail) {
+    openWith(std::string(textio::kTextBufferSize - 2, ' ') + std::string(tail));
+    platform_.failCall(PlatformCall::kRead, 2, EIO);
+  }
   // The next unread byte, looked at without consuming it.
   std::uint8_t nextByte() { return reader_.peekChar(); }
 
@@ -205,8 +212,7 @@ TEST_F(ReadNumberTest, RefillFailureWhileSkippingLooksLikeTheEnd) {
 
 TEST_F(ReadNumberTest, RefillFailureWhileCollectingEndsTheToken) {
   // The first token spans the 128-byte boundary: "12" | "34".
-  openWith(std::string(textio::kTextBufferSize - 2, ' ') + "1234 5");
-  platform_.failCall(PlatformCall::kRead, 2, EIO);
+  openWithSecondReadFailingInside("1234 5");
   EXPECT_EQ(bitsOf(readNumber(reader_)), bitsOf(12.0));
   EXPECT_EQ(ioResult(), EIO);  // the number is returned, the code stays
 }
@@ -214,16 +220,14 @@ TEST_F(ReadNumberTest, RefillFailureWhileCollectingEndsTheToken) {
 TEST_F(ReadNumberTest, RefillFailureCuttingANonNumberKeepsThePlatformCode) {
   // "1E" | "5": the cut token is no number, but the failed read is what
   // happened, so its code stays pending instead of 106.
-  openWith(std::string(textio::kTextBufferSize - 2, ' ') + "1E5");
-  platform_.failCall(PlatformCall::kRead, 2, EIO);
+  openWithSecondReadFailingInside("1E5");
   EXPECT_EQ(bitsOf(readNumber(reader_)), kPlusZeroBits);
   EXPECT_EQ(ioResult(), EIO);
 }
 
 TEST_F(ReadNumberTest, ANonNumberAfterAFetchedRefillFailureGives106) {
   // Once the code is fetched, reading goes on behind the cut token: "5x".
-  openWith(std::string(textio::kTextBufferSize - 2, ' ') + "1E5x 7");
-  platform_.failCall(PlatformCall::kRead, 2, EIO);
+  openWithSecondReadFailingInside("1E5x 7");
   EXPECT_EQ(bitsOf(readNumber(reader_)), kPlusZeroBits);
   EXPECT_EQ(ioResult(), EIO);
   EXPECT_EQ(bitsOf(readNumber(reader_)), kPlusZeroBits);

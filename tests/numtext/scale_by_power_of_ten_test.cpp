@@ -250,6 +250,15 @@ TEST(ScaleByPowerOfTen, MatchesTheHardwareSequenceForEveryPower) {
       ExtendedReal::fromBits(0x7FFE, 0xFFFFFFFFFFFFFFFFu),
       ExtendedReal::fromDouble(4.9406564584124654e-324),
       ExtendedReal::fromDouble(1.7976931348623157e308),
+      // Around the fields whose scaling by a tabulated power (up to 10^350)
+      // stays normal: just inside the shortcut's range and where a quotient
+      // or a product first leaves the normal range; and a negative operand.
+      ExtendedReal::fromBits(0x04B0, 0x8000000000000000u),
+      ExtendedReal::fromBits(0x04AF, 0xFFFFFFFFFFFFFFFFu),
+      ExtendedReal::fromBits(0x048B, 0x8000000000000001u),
+      ExtendedReal::fromBits(0x7B4E, 0xFFFFFFFFFFFFFFFFu),
+      ExtendedReal::fromBits(0x7B73, 0xFFFFFFFFFFFFFFFFu),
+      ExtendedReal::fromBits(0xC005, 0xADF85458A2BB4A9Bu),
   };
   constexpr int kCompared =
       F::kInvalid | F::kDivideByZero | F::kOverflow | F::kUnderflow | F::kInexact;
