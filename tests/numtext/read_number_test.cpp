@@ -119,7 +119,8 @@ TEST_F(ReadNumberTest, LongRunKeepsItsFirst64BytesAndConsumesTheRest) {
   EXPECT_EQ(ioResult(), 0);
   EXPECT_EQ(nextByte(), ' ');
 
-  const std::string nines = "-" + std::string(63, '9');
+  std::string nines(64, '9');
+  nines[0] = '-';
   ASSERT_TRUE(parseNumberToken(reinterpret_cast<const std::uint8_t*>(nines.data()), nines.size(),
                                expected));
   EXPECT_TRUE(readNumber(reader_).sameBits(expected));
@@ -163,7 +164,9 @@ TEST_F(ReadNumberTest, EveryDeliverySizeGivesTheTokensOfTheByteRules) {
   std::string text = "\r\n 1 -2.5\t\t12345678 1234567.8e1\f123456789\n\n.25E-3  ";
   constexpr char kControlBytes[] = "\0\x01 -1.234567890123456E+0300 x1 7e";
   text += std::string(kControlBytes, sizeof kControlBytes - 1);
-  text += " " + std::string(70, '3') + "\r\n" + "1234567.E-12345678\r\n";
+  text += ' ';
+  text.append(70, '3');
+  text += "\r\n1234567.E-12345678\r\n";
   for (std::size_t i = 0; i < 12; ++i) {
     text += std::to_string(i * 7919) + ".0" + std::string(1 + i % 4, ' ');
   }
