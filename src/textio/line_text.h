@@ -65,14 +65,6 @@ class LineText {
     std::copy_n(text.data(), count, chars_ + length_);
     length_ = static_cast<std::uint8_t>(length_ + count);  // <= kMaxLength
   }
-  constexpr void assign(std::string_view text) noexcept {
-    clear();
-    append(text);
-  }
-
-  friend constexpr bool operator==(const LineText& a, const LineText& b) noexcept {
-    return a.view() == b.view();
-  }
 
  private:
   std::uint8_t length_ = 0;  // 255 fits in 8 bits
