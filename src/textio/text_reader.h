@@ -25,7 +25,7 @@ namespace textio {
 // the unread text.
 class TextReader : public TextFile {
  public:
-  explicit TextReader(Platform& platform = systemPlatform()) noexcept : TextFile(platform) {}
+  explicit TextReader(Platform& platform) noexcept : TextFile(platform) {}
 
   // Opens the existing file name (first 79 characters) for reading; an empty
   // name opens the standard input. An open reader is closed first. Failure:

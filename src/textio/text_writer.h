@@ -22,7 +22,7 @@ namespace textio {
 // Invariant between operations: 0 <= position_ <= 127.
 class TextWriter : public TextFile {
  public:
-  explicit TextWriter(Platform& platform = systemPlatform()) noexcept : TextFile(platform) {}
+  explicit TextWriter(Platform& platform) noexcept : TextFile(platform) {}
 
   // Creates (or empties) the file name (first 79 characters) for writing; an
   // empty name writes to the standard output. An open writer is closed
