@@ -30,15 +30,17 @@ namespace {
 using namespace e2e;
 namespace fs = std::filesystem;
 
-// The fixture listings: every cases/<name>.O, converted under the base name
-// <name> and compared with cases/<name>.CSV. Sorted, so that the tests keep
-// their order.
+// The fixture listings, CONVERTER_CASE_NAMES: the names of the listings in
+// cases/, joined with commas. Each cases/<name>.O is converted under the base
+// name <name> and compared with cases/<name>.CSV.
 std::vector<std::string> fixtureNames() {
   std::vector<std::string> names;
-  for (const fs::directory_entry& entry : fs::directory_iterator(CONVERTER_CASES_DIR)) {
-    if (entry.path().extension() == ".O") names.push_back(entry.path().stem().string());
+  const std::string joined = CONVERTER_CASE_NAMES;
+  for (std::size_t at = 0; at < joined.size();) {
+    const std::size_t comma = std::min(joined.find(',', at), joined.size());
+    names.push_back(joined.substr(at, comma - at));
+    at = comma + 1;
   }
-  std::sort(names.begin(), names.end());
   return names;
 }
 
