@@ -1,9 +1,9 @@
 #include "converter/run_converter.h"
 
-#include "converter/command_line_word.h"
-#include "converter/convert_rows.h"
-#include "converter/converter_state.h"
-#include "converter/scan_header.h"
+#include "command_line_word.h"
+#include "convert_rows.h"
+#include "converter_state.h"
+#include "scan_header.h"
 #include "textio/io_result.h"
 #include "textio/line_text.h"
 #include "textio/precondition.h"

@@ -1,6 +1,6 @@
-#include "converter/scan_header.h"
+#include "scan_header.h"
 
-#include "converter/find_text.h"
+#include "find_text.h"
 #include "textio/io_result.h"
 
 namespace converter {

@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "converter/converter_state.h"
 #include "converter/run_harness.h"
+#include "converter_state.h"
 #include "textio/block_platform.h"
 #include "textio/io_result.h"
 #include "textio/scripted_platform.h"

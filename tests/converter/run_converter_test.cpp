@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "converter/converter_state.h"
 #include "converter/run_harness.h"
+#include "converter_state.h"
 #include "textio/io_result.h"
 #include "textio/scripted_platform.h"
 
 #ifndef _WIN32
 #include <unistd.h>
 
-#include "textio/posix_platform.h"
+#include "posix_platform.h"
 #endif
 
 namespace converter {
