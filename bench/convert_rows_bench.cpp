@@ -11,8 +11,8 @@
 #include <cstring>
 #include <string>
 
-#include "converter/convert_rows.h"
-#include "converter/converter_state.h"
+#include "convert_rows.h"
+#include "converter_state.h"
 #include "memory_platform.h"
 #include "textio/io_result.h"
 #include "textio/line_text.h"

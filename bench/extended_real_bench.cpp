@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "numtext/extended_real.h"
-#include "numtext/scale_by_power_of_ten.h"
+#include "scale_by_power_of_ten.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <random>
 #include <vector>
 
-#include "numtext/conversion_mode.h"
+#include "conversion_mode.h"
 #include "numtext/extended_real.h"
 #include "numtext/format_scientific.h"
-#include "numtext/scale_by_power_of_ten.h"
+#include "scale_by_power_of_ten.h"
 
 namespace {
 

@@ -15,27 +15,16 @@
 #include <string>
 #include <string_view>
 
-#include "converter/run_converter.h"
+#include "converter/run_harness.h"
 #include "converter/table_shape.h"
 #include "textio/io_result.h"
-#include "textio/line_text.h"
 #include "textio/scripted_platform.h"
-#include "textio/text_writer.h"
 
 namespace {
 
-struct Outcome {
-  int status;
-  std::string table;
-  bool tableExists;
-  std::string console;
-  std::string listing;
-};
-
-Outcome runOnce(std::string_view listing, int faultKind, int callNumber) {
+converter::RunOutcome runOnce(std::string_view listing, int faultKind, int callNumber) {
   textio::ScriptedPlatform platform;
   platform.setFile("f.O", listing);
-  platform.setArguments({"f"});
   switch (faultKind) {
     case 0:
       platform.failCall(textio::PlatformCall::kOpenForReading, callNumber, ENOENT);
@@ -58,13 +47,7 @@ Outcome runOnce(std::string_view listing, int faultKind, int callNumber) {
     default:
       break;
   }
-  textio::TextWriter console(platform);
-  console.create(textio::LineText());
-  const int status = converter::runConverter(platform, console);
-  if (console.isOpen()) console.close();
-  (void)textio::ioResult();
-  return {status, platform.fileBytes("f.CSV"), platform.hasFile("f.CSV"),
-          platform.standardOutputBytes(), platform.fileBytes("f.O")};
+  return converter::runOnBase(platform, "f");
 }
 
 }  // namespace
@@ -73,14 +56,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 2) return -1;
   (void)textio::ioResult();
   const std::string_view listing(reinterpret_cast<const char*>(data + 2), size - 2);
-  const Outcome clean = runOnce(listing, -1, 0);
+  const converter::RunOutcome clean = runOnce(listing, -1, 0);
   if (clean.status != 0 || !clean.tableExists || clean.console != "f.CSV\r\n") std::abort();
   if (clean.listing != listing || !converter::isWellFormedTable(clean.table)) std::abort();
 
   if (data[0] < 0x30) return 0;
   const int faultKind = data[0] % 6;
   const int callNumber = data[1] % 64 + 1;
-  const Outcome faulty = runOnce(listing, faultKind, callNumber);
+  const converter::RunOutcome faulty = runOnce(listing, faultKind, callNumber);
   if (faulty.status != 0 && faulty.status != 1 && faulty.status != 2) std::abort();
   if (faulty.listing != listing) std::abort();
   if (faulty.table.size() > clean.table.size() ||

@@ -1,8 +1,8 @@
-#include "converter/convert_rows.h"
+#include "convert_rows.h"
 
 #include <cmath>
 
-#include "converter/find_text.h"
+#include "find_text.h"
 #include "numtext/extended_real.h"
 #include "numtext/format_scientific.h"
 #include "numtext/read_number.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "converter/converter_state.h"
+#include "converter_state.h"
 
 namespace converter {
 

@@ -1,8 +1,8 @@
 // The program entry: sets up the standard output and the break request
 // around one run of the converter.
 
-#include "converter/converter_state.h"
 #include "converter/run_converter.h"
+#include "converter_state.h"
 #include "textio/block_platform.h"
 #include "textio/line_text.h"
 #include "textio/platform.h"

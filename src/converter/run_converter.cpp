@@ -1,30 +1,18 @@
 #include "converter/run_converter.h"
 
-#include <cstddef>
-
-#include "converter/command_line_word.h"
-#include "converter/convert_rows.h"
-#include "converter/converter_state.h"
-#include "converter/scan_header.h"
+#include "command_line_word.h"
+#include "convert_rows.h"
+#include "converter_state.h"
+#include "scan_header.h"
 #include "textio/io_result.h"
 #include "textio/line_text.h"
+#include "textio/precondition.h"
+#include "textio/text_file.h"
 
 namespace converter {
 
-namespace {
-
-// A LineText as a NUL-terminated name for the platform.
-struct NameBuffer {
-  explicit NameBuffer(const textio::LineText& text) noexcept {
-    for (std::size_t i = 0; i < text.length(); ++i) chars[i] = text[i];
-    chars[text.length()] = '\0';
-  }
-  char chars[textio::LineText::kMaxLength + 1] = {};
-};
-
-}  // namespace
-
 int runConverter(textio::Platform& platform, textio::TextWriter& console) noexcept {
+  CONVERTER_PRECONDITION(console.isOpen());
   const textio::LineText baseName = commandLineWord(platform.argumentText(), 1);
   if (baseName.empty()) return kExitNoArgument;
   // Longer base names would reach the file system cut short, and from 78
@@ -41,13 +29,13 @@ int runConverter(textio::Platform& platform, textio::TextWriter& console) noexce
   if (textio::ioResult() != 0) return kExitInputNotOpened;
   // Creating the table must never empty the listing (a link, or the same
   // file under another name).
-  const NameBuffer outputName(state.outputName);
-  if (platform.isSameFile(state.input.channel(), outputName.chars)) return kExitInputNotOpened;
+  const textio::PlatformName outputName(state.outputName);
+  if (platform.isSameFile(state.input.channel(), outputName.chars())) return kExitInputNotOpened;
   // Nor may the name line be written into the listing or the table: standard
   // output redirected to either is refused before either is touched.
   const textio::Channel consoleChannel = console.channel();
-  if (platform.isSameFile(consoleChannel, NameBuffer(state.inputName).chars) ||
-      platform.isSameFile(consoleChannel, outputName.chars)) {
+  if (platform.isSameFile(consoleChannel, state.input.name()) ||
+      platform.isSameFile(consoleChannel, outputName.chars())) {
     return kExitInputNotOpened;
   }
 
@@ -55,7 +43,7 @@ int runConverter(textio::Platform& platform, textio::TextWriter& console) noexce
   if (textio::ioResult() != 0) return kExitInputNotOpened;
   // A table that did not exist before can still be the standard output's
   // file, when the standard output was closed and the table took its place.
-  if (platform.isSameFile(consoleChannel, outputName.chars)) {
+  if (platform.isSameFile(consoleChannel, outputName.chars())) {
     state.output.close();  // empty: nothing has been written to it
     textio::ioResult();
     return kExitInputNotOpened;

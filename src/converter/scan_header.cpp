@@ -1,6 +1,6 @@
-#include "converter/scan_header.h"
+#include "scan_header.h"
 
-#include "converter/find_text.h"
+#include "find_text.h"
 #include "textio/io_result.h"
 
 namespace converter {
@@ -11,7 +11,7 @@ namespace {
 // found: the input is exhausted (every further read would yield an empty
 // line), or a code is pending (every read yields an empty line and atEnd
 // stays false). The code is left pending for the caller.
-bool searchCannotGoOn(textio::TextReader& input) noexcept {
+bool inputEndedOrFailed(textio::TextReader& input) noexcept {
   return input.atEnd() || textio::pendingIoError != 0;
 }
 
@@ -22,7 +22,7 @@ void scanHeader(ConverterState& state) noexcept {
   for (;;) {
     state.input.readLine(state.lineBuffer);
     if (findText(kCountMarker, state.lineBuffer) > 0) break;
-    if (searchCannotGoOn(state.input)) break;
+    if (inputEndedOrFailed(state.input)) break;
   }
 
   // Phase 2: the column block, counted up to and including its empty line.
@@ -39,7 +39,7 @@ void scanHeader(ConverterState& state) noexcept {
   for (;;) {
     state.input.readLine(state.lineBuffer);
     if (findText(kHeaderMarker, state.lineBuffer) > 0) break;
-    if (searchCannotGoOn(state.input)) break;
+    if (inputEndedOrFailed(state.input)) break;
   }
 
   // Phase 4: one extra line for every threshold the count lies above.

@@ -1,3 +1,3 @@
 // ConversionMode is defined inline in its header; this unit checks that the
 // header stands on its own.
-#include "numtext/conversion_mode.h"
+#include "conversion_mode.h"

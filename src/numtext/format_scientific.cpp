@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "numtext/conversion_mode.h"
-#include "numtext/format_scientific_detail.h"
+#include "conversion_mode.h"
+#include "format_scientific_detail.h"
 #include "textio/precondition.h"
 
 namespace numtext {

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "numtext/digit_string.h"
+#include "digit_string.h"
 #include "numtext/extended_real.h"
-#include "numtext/scale_by_power_of_ten.h"
+#include "scale_by_power_of_ten.h"
 #include "textio/line_text.h"
 #include "textio/precondition.h"
 

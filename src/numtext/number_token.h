@@ -10,7 +10,7 @@
 
 #include "numtext/byte_lanes.h"
 #include "numtext/extended_real.h"
-#include "numtext/scale_by_power_of_ten.h"
+#include "scale_by_power_of_ten.h"
 
 namespace numtext {
 

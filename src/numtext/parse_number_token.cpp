@@ -1,4 +1,4 @@
-#include "numtext/parse_number_token.h"
+#include "parse_number_token.h"
 
 namespace numtext {
 

@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "numtext/conversion_mode.h"
+#include "conversion_mode.h"
+#include "number_token.h"
 #include "numtext/extended_real.h"
-#include "numtext/number_token.h"
 
 namespace numtext {
 

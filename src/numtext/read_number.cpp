@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "numtext/byte_lanes.h"
-#include "numtext/parse_number_token.h"
+#include "parse_number_token.h"
 #include "textio/io_result.h"
 #include "textio/text_file.h"
 

@@ -1,4 +1,4 @@
-#include "textio/posix_platform.h"
+#include "posix_platform.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -19,7 +19,7 @@ void TextReader::open(const LineText& name) noexcept {
     channel_ = platform_->standardInput();
     return;
   }
-  const int code = platform_->openForReading(name_, channel_);
+  const int code = platform_->openForReading(name_.chars(), channel_);
   if (code != 0) {
     storeIoError(static_cast<std::int16_t>(code));
     state_ = State::kClosed;

@@ -1,4 +1,4 @@
-#include "textio/win32_platform.h"
+#include "win32_platform.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN

@@ -1,4 +1,4 @@
-#include "converter/command_line_word.h"
+#include "command_line_word.h"
 
 #include <gtest/gtest.h>
 

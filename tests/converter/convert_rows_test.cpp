@@ -1,4 +1,4 @@
-#include "converter/convert_rows.h"
+#include "convert_rows.h"
 
 #include <gtest/gtest.h>
 

@@ -12,13 +12,11 @@
 #include <memory>
 #include <string>
 
-#include "converter/converter_state.h"
-#include "converter/run_converter.h"
+#include "converter/run_harness.h"
+#include "converter_state.h"
 #include "textio/block_platform.h"
 #include "textio/io_result.h"
-#include "textio/line_text.h"
 #include "textio/scripted_platform.h"
-#include "textio/text_writer.h"
 
 namespace {
 
@@ -39,12 +37,8 @@ std::string fixtureListing() {
   return listing;
 }
 
-struct Outcome {
-  int status = -1;
-  std::string table;
-  bool tableExists = false;
-  std::string console;
-  std::string listing;
+// What a run leaves, with the number of calls of each kind it made.
+struct Outcome : converter::RunOutcome {
   int calls[textio::kPlatformCallKinds] = {};
 };
 
@@ -59,7 +53,6 @@ Outcome run(Fault fault, PlatformCall kind, int n, std::size_t blockSize = kFixt
   (void)textio::ioResult();
   ScriptedPlatform platform;
   platform.setFile("sweep.O", fixtureListing());
-  platform.setArguments({"sweep"});
   if (fault == Fault::kFail) platform.failCall(kind, n, EIO);
   if (fault == Fault::kShortWrite) platform.shortenWrite(n, 5);
   if (fault == Fault::kTakeNothing) platform.shortenWrite(n, 0);
@@ -69,16 +62,8 @@ Outcome run(Fault fault, PlatformCall kind, int n, std::size_t blockSize = kFixt
   std::unique_ptr<textio::BlockPlatform> blocks;
   if (blockSize != 0) blocks = std::make_unique<textio::BlockPlatform>(platform, blockSize);
   textio::Platform& system = blocks ? static_cast<textio::Platform&>(*blocks) : platform;
-  textio::TextWriter console(system);
-  console.create(textio::LineText());
   Outcome outcome;
-  outcome.status = converter::runConverter(system, console);
-  if (console.isOpen()) console.close();
-  (void)textio::ioResult();
-  outcome.table = platform.fileBytes("sweep.CSV");
-  outcome.tableExists = platform.hasFile("sweep.CSV");
-  outcome.console = platform.standardOutputBytes();
-  outcome.listing = platform.fileBytes("sweep.O");
+  static_cast<converter::RunOutcome&>(outcome) = converter::runOnBase(platform, "sweep", system);
   for (std::size_t k = 0; k < textio::kPlatformCallKinds; ++k) {
     outcome.calls[k] = platform.callCount(static_cast<PlatformCall>(k));
   }
@@ -241,15 +226,11 @@ TEST(FaultInjectionInsideAToken, AReadFailureThatCutsATokenToANonNumberEndsWithS
       header + std::string(textio::kTextBufferSize - header.size() - 2, ' ') + "1E5 2\r\n";
   ScriptedPlatform platform;
   platform.setFile("cut.O", listing);
-  platform.setArguments({"cut"});
   platform.failCall(PlatformCall::kRead, 2, EIO);
-  textio::TextWriter console(platform);
-  console.create(textio::LineText());
-  EXPECT_EQ(converter::runConverter(platform, console), converter::kExitIoFailure);
-  console.close();
-  (void)textio::ioResult();
-  EXPECT_EQ(platform.standardOutputBytes(), "");
-  EXPECT_EQ(platform.fileBytes("cut.CSV"), "");
+  const converter::RunOutcome outcome = converter::runOnBase(platform, "cut");
+  EXPECT_EQ(outcome.status, converter::kExitIoFailure);
+  EXPECT_EQ(outcome.console, "");
+  EXPECT_EQ(outcome.table, "");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "converter/find_text.h"
+#include "find_text.h"
 
 #include <gtest/gtest.h>
 

@@ -9,14 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "converter/converter_state.h"
+#include "converter/run_harness.h"
+#include "converter_state.h"
 #include "textio/io_result.h"
 #include "textio/scripted_platform.h"
 
 #ifndef _WIN32
 #include <unistd.h>
 
-#include "textio/posix_platform.h"
+#include "posix_platform.h"
 #endif
 
 namespace converter {
@@ -42,12 +43,7 @@ class RunConverterTest : public ::testing::Test {
   // it, as the program entry does at every exit.
   int run(std::vector<std::string> arguments) {
     platform.setArguments(std::move(arguments));
-    textio::TextWriter console(platform);
-    console.create(textio::LineText());
-    const int status = runConverter(platform, console);
-    if (console.isOpen()) console.close();
-    textio::ioResult();
-    return status;
+    return runAsTheEntryDoes(platform);
   }
 
   std::string standardOutput() const { return platform.standardOutputBytes(); }
@@ -140,67 +136,56 @@ TEST_F(RunConverterTest, ATableThatCannotBeCreatedEndsTheRunSilently) {
   EXPECT_EQ(platform.callCount(textio::PlatformCall::kRead), 0);
 }
 
-TEST_F(RunConverterTest, AFailedReadInTheHeaderEndsWithStatus2) {
-  platform.setFile("data.O", kListing);
-  platform.failCallsFrom(textio::PlatformCall::kRead, 1, EIO);
-  EXPECT_EQ(run({"data"}), kExitIoFailure);
-  EXPECT_EQ(platform.fileBytes("data.CSV"), "");
-  EXPECT_TRUE(platform.hasFile("data.CSV"));
-  EXPECT_EQ(platform.openChannelCount(), 1u);  // the table is closed, the listing is not
-  EXPECT_EQ(standardOutput(), "");
-}
-
-TEST_F(RunConverterTest, AFailedReadInTheDataEndsWithStatus2AndKeepsTheCells) {
-  // The header fills the first buffer; the second refill fails.
-  std::string listing = kListingHeader + std::string(128 - kListingHeader.size(), '\n');
-  listing += "1 2 3\r\n";
-  platform.setFile("data.O", listing);
-  platform.failCall(textio::PlatformCall::kRead, 3, EIO);
-  // Read 2 delivers "1 2 3"; read 3, looking for the next token, fails.
-  EXPECT_EQ(run({"data"}), kExitIoFailure);
-  EXPECT_EQ(platform.fileBytes("data.CSV"),
-            " 1,00000000000000E+0000;\r\n 2,00000000000000E+0000;\r\n"
-            " 3,00000000000000E+0000;\r\n");
-  EXPECT_EQ(standardOutput(), "");
-}
-
-TEST_F(RunConverterTest, AFailedWriteOutEndsWithStatus2AndAPrefix) {
-  std::string listing = kListingHeader;
-  for (int i = 0; i < 20; ++i) listing += "1 ";
-  platform.setFile("data.O", listing);
-  platform.shortenWrite(1, 100);
-  EXPECT_EQ(run({"data"}), kExitIoFailure);
-  std::string table;
-  for (int i = 0; i < 20; ++i) table += " 1,00000000000000E+0000;\r\n";
-  EXPECT_EQ(platform.fileBytes("data.CSV"), table.substr(0, 100));
-  EXPECT_EQ(platform.openChannelCount(), 1u);  // the table is closed all the same
-  EXPECT_EQ(standardOutput(), "");
-}
-
-TEST_F(RunConverterTest, AFailedCloseOfTheTableEndsWithStatus2BeforeTheNameLine) {
-  // The table's 196 bytes go out in two write-outs: 128 when full, 68 at
-  // close. Either a short last write-out or a failed release fails the close.
+TEST_F(RunConverterTest, AFailureOnceTheTableIsCreatedEndsWithStatus2AndNoNameLine) {
+  // What the sweep of failed calls through the block layer cannot show: the
+  // exact bytes kept, and a short count that reaches the writer itself.
+  std::string twentyOnes = kListingHeader;  // one column
+  std::string twentyCells;
+  for (int i = 0; i < 20; ++i) {
+    twentyOnes += "1 ";
+    twentyCells += " 1,00000000000000E+0000;\r\n";
+  }
+  // The header fills the first buffer; read 2 delivers "1 2 3", read 3 looks
+  // for the next token.
+  const std::string threeAfterAFullBuffer =
+      kListingHeader + std::string(128 - kListingHeader.size(), '\n') + "1 2 3\r\n";
   const struct {
     const char* what;
-    int shortWrite;  // 0: none
-    int failedRelease;
-    std::size_t tableBytes;
+    std::string listing;
+    void (*inject)(textio::ScriptedPlatform&);
+    std::string table;
+    std::string shown;
   } cases[] = {
-      {"short last write-out", 2, 0, 138},
-      {"failed release", 0, 1, 196},
+      {"a read of the header", kListing,
+       [](textio::ScriptedPlatform& p) { p.failCallsFrom(textio::PlatformCall::kRead, 1, EIO); },
+       "", ""},
+      {"a read of the data keeps the cells before it", threeAfterAFullBuffer,
+       [](textio::ScriptedPlatform& p) { p.failCall(textio::PlatformCall::kRead, 3, EIO); },
+       " 1,00000000000000E+0000;\r\n 2,00000000000000E+0000;\r\n 3,00000000000000E+0000;\r\n", ""},
+      {"a short write-out of the table", twentyOnes,
+       [](textio::ScriptedPlatform& p) { p.shortenWrite(1, 100); }, twentyCells.substr(0, 100), ""},
+      // The table's 196 bytes go out in two write-outs: 128 when full, 68 at
+      // its close.
+      {"a short write-out at the table's close", kListing,
+       [](textio::ScriptedPlatform& p) { p.shortenWrite(2, 10); }, kTable.substr(0, 138), ""},
+      // A console that is a file or a pipe gets the whole name line in one
+      // write-out, write 3, at its close.
+      {"the name line's write-out", kListing,
+       [](textio::ScriptedPlatform& p) { p.failCall(textio::PlatformCall::kWrite, 3, EPIPE); },
+       kTable, ""},
+      {"a short write-out of the name line", kListing,
+       [](textio::ScriptedPlatform& p) { p.shortenWrite(3, 4); }, kTable, "data"},
   };
   for (const auto& c : cases) {
     textio::ScriptedPlatform own;
-    own.setFile("data.O", kListing);
-    if (c.shortWrite != 0) own.shortenWrite(c.shortWrite, 10);
-    if (c.failedRelease != 0) own.failCall(textio::PlatformCall::kRelease, c.failedRelease, EIO);
-    own.setArguments({"data"});
-    textio::TextWriter console(own);
-    console.create(textio::LineText());
-    EXPECT_EQ(runConverter(own, console), kExitIoFailure) << c.what;
-    EXPECT_EQ(own.fileBytes("data.CSV"), kTable.substr(0, c.tableBytes)) << c.what;
-    EXPECT_EQ(own.standardOutputBytes(), "") << c.what;
-    EXPECT_EQ(own.callCount(textio::PlatformCall::kWrite), 2) << c.what;  // none for the name
+    own.setFile("data.O", c.listing);
+    c.inject(own);
+    const RunOutcome outcome = runOnBase(own, "data");
+    EXPECT_EQ(outcome.status, kExitIoFailure) << c.what;
+    EXPECT_TRUE(outcome.tableExists) << c.what;
+    EXPECT_EQ(outcome.table, c.table) << c.what;
+    EXPECT_EQ(outcome.console, c.shown) << c.what;
+    EXPECT_EQ(own.openChannelCount(), 1u) << c.what;  // the table is closed, the listing is not
   }
 }
 
@@ -238,46 +223,10 @@ TEST_F(RunConverterTest, AListingStillBeingWrittenGivesAPrefixOfItsTable) {
     own.setFile("data.O", kListingHeader + c.data);
     own.limitReads(kListingHeader.size() + c.delivered);
     own.deliverNothing(2);
-    own.setArguments({"data"});
-    textio::TextWriter console(own);
-    console.create(textio::LineText());
-    EXPECT_EQ(runConverter(own, console), kExitDone) << c.what;
-    if (console.isOpen()) console.close();
-    textio::ioResult();
-    EXPECT_EQ(own.fileBytes("data.CSV"), c.table) << c.what;
+    const RunOutcome outcome = runOnBase(own, "data");
+    EXPECT_EQ(outcome.status, kExitDone) << c.what;
+    EXPECT_EQ(outcome.table, c.table) << c.what;
     EXPECT_EQ(own.callCount(textio::PlatformCall::kRead), 2) << c.what;
-  }
-}
-
-TEST_F(RunConverterTest, AFailedNameLineEndsWithStatus2AfterTheWholeTable) {
-  // The table takes writes 1 and 2. On a terminal the name goes out in
-  // write 3 and its line end in write 4; otherwise the whole line in write 3,
-  // when the console is closed.
-  const struct {
-    const char* what;
-    bool device;
-    int failedWrite;  // 0: none
-    int shortWrite;   // 0: none
-    std::string shown;
-  } cases[] = {
-      {"terminal, name fails", true, 3, 0, ""},
-      {"terminal, line end fails", true, 4, 0, "data.CSV"},
-      {"file or pipe, write-out fails", false, 3, 0, ""},
-      {"file or pipe, write-out falls short", false, 0, 3, "data"},
-  };
-  for (const auto& c : cases) {
-    textio::ScriptedPlatform own;
-    own.setFile("data.O", kListing);
-    own.setStandardOutputIsDevice(c.device);
-    if (c.failedWrite != 0) own.failCall(textio::PlatformCall::kWrite, c.failedWrite, EPIPE);
-    if (c.shortWrite != 0) own.shortenWrite(c.shortWrite, 4);
-    own.setArguments({"data"});
-    textio::TextWriter console(own);
-    console.create(textio::LineText());
-    EXPECT_EQ(runConverter(own, console), kExitIoFailure) << c.what;
-    EXPECT_FALSE(console.isOpen()) << c.what;
-    EXPECT_EQ(own.fileBytes("data.CSV"), kTable) << c.what;
-    EXPECT_EQ(own.standardOutputBytes(), c.shown) << c.what;
   }
 }
 
@@ -299,14 +248,12 @@ TEST_F(RunConverterTest, RefusesAStandardOutputThatIsTheListingOrTheTable) {
     if (c.tableExists) own.setFile("data.CSV", "old table");
     own.addAlias("link.CSV", "data.CSV");
     own.setStandardOutputFile(c.standardOutputFile);
-    own.setArguments({"data"});
-    textio::TextWriter console(own);
-    console.create(textio::LineText());
-    EXPECT_EQ(runConverter(own, console), kExitInputNotOpened) << c.what;
-    EXPECT_EQ(own.standardOutputBytes(), "") << c.what;
-    EXPECT_EQ(own.fileBytes("data.O"), kListing) << c.what;
+    const RunOutcome outcome = runOnBase(own, "data");
+    EXPECT_EQ(outcome.status, kExitInputNotOpened) << c.what;
+    EXPECT_EQ(outcome.console, "") << c.what;
+    EXPECT_EQ(outcome.listing, kListing) << c.what;
     EXPECT_EQ(own.namesCreated().size(), c.tableCreated ? 1u : 0u) << c.what;
-    EXPECT_EQ(own.fileBytes("data.CSV"), c.tableExists ? "old table" : "") << c.what;
+    EXPECT_EQ(outcome.table, c.tableExists ? "old table" : "") << c.what;
     EXPECT_EQ(own.callCount(textio::PlatformCall::kRead), 0) << c.what;
     EXPECT_EQ(own.callCount(textio::PlatformCall::kWrite), 0) << c.what;
   }
@@ -352,11 +299,7 @@ TEST(RunConverterOnPosixTest, AReadFailingWithAnyFailureNumberEndsWithStatus2) {
     textio::PosixPlatform platform(calls);
     const char* words[] = {base.c_str()};
     platform.setArguments(1, words);
-    textio::TextWriter console(platform);
-    console.create(textio::LineText());
-    EXPECT_EQ(runConverter(platform, console), kExitIoFailure) << number;
-    if (console.isOpen()) console.close();
-    textio::ioResult();
+    EXPECT_EQ(runAsTheEntryDoes(platform), kExitIoFailure) << number;
     EXPECT_EQ(consoleBytes, "") << number;
   }
   std::filesystem::remove_all(directory);
@@ -410,10 +353,7 @@ TEST(RunConverterDeathTest, ABreakStopsTheRunSilentlyUntilTheTableIsClosedAndNev
   // The calls of an undisturbed run, one after the other as a break's moment.
   textio::ScriptedPlatform clean;
   clean.setFile("data.O", kListing);
-  clean.setArguments({"data"});
-  textio::TextWriter console(clean);
-  console.create(textio::LineText());
-  ASSERT_EQ(runConverter(clean, console), kExitDone);
+  ASSERT_EQ(runOnBase(clean, "data").status, kExitDone);
   const std::vector<textio::ScriptedPlatform::WriteRecord> writes = clean.writeLog();
   ASSERT_EQ(writes.size(), 3u);  // two of the table, then the name line
   for (std::size_t k = 0; k < textio::kPlatformCallKinds; ++k) {

@@ -1,4 +1,4 @@
-#include "converter/scan_header.h"
+#include "scan_header.h"
 
 #include <gtest/gtest.h>
 

@@ -61,10 +61,10 @@ std::vector<BadListing> badListings() {
   };
 }
 
-class BadInput : public EndToEnd, public ::testing::WithParamInterface<std::size_t> {};
+class BadInput : public EndToEnd, public ::testing::WithParamInterface<BadListing> {};
 
 TEST_P(BadInput, EndsWithADefinedStatusAndAWellFormedTable) {
-  const BadListing bad = badListings()[GetParam()];
+  const BadListing& bad = GetParam();
   writeFile(directory / "bad.O", bad.listing);
   const Outcome outcome = runTool(directory, {"bad"}, std::chrono::seconds(30));
   EXPECT_EQ(outcome.status, 0) << bad.name;
@@ -78,9 +78,9 @@ TEST_P(BadInput, EndsWithADefinedStatusAndAWellFormedTable) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Listings, BadInput, ::testing::Range<std::size_t>(0, 11),
-                         [](const ::testing::TestParamInfo<std::size_t>& param) {
-                           return std::string(badListings()[param.param].name);
+INSTANTIATE_TEST_SUITE_P(Listings, BadInput, ::testing::ValuesIn(badListings()),
+                         [](const ::testing::TestParamInfo<BadListing>& param) {
+                           return std::string(param.param.name);
                          });
 
 TEST_F(EndToEnd, AColumnBlockBeyond32767LinesGivesRowsOf32767Cells) {

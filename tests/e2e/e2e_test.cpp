@@ -30,16 +30,26 @@ namespace {
 using namespace e2e;
 namespace fs = std::filesystem;
 
-// A fixture listing cases/<name>.O converted under the base name <name>.
-struct FixtureCase {
-  const char* name;
-};
+// The fixture listings, CONVERTER_CASE_NAMES: the names of the listings in
+// cases/, joined with commas. Each cases/<name>.O is converted under the base
+// name <name> and compared with cases/<name>.CSV.
+std::vector<std::string> fixtureNames() {
+  std::vector<std::string> names;
+  const std::string joined = CONVERTER_CASE_NAMES;
+  for (std::size_t at = 0; at < joined.size();) {
+    const std::size_t comma = std::min(joined.find(',', at), joined.size());
+    names.push_back(joined.substr(at, comma - at));
+    at = comma + 1;
+  }
+  return names;
+}
 
-class FixtureListing : public EndToEnd, public ::testing::WithParamInterface<FixtureCase> {};
+class FixtureListing : public EndToEnd, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(FixtureListing, ConvertsToTheExpectedTable) {
-  const std::string name = GetParam().name;
+  const std::string& name = GetParam();
   const fs::path cases = CONVERTER_CASES_DIR;
+  ASSERT_TRUE(fs::exists(cases / (name + ".CSV"))) << "no expected table for " << name;
   fs::copy_file(cases / (name + ".O"), directory / (name + ".O"));
   const Outcome outcome = runTool(directory, {name});
   EXPECT_EQ(outcome.status, 0);
@@ -48,19 +58,9 @@ TEST_P(FixtureListing, ConvertsToTheExpectedTable) {
   EXPECT_EQ(readFile(directory / (name + ".CSV")), readFile(cases / (name + ".CSV")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FixtureListing,
-                         ::testing::Values(FixtureCase{"worked_example"},
-                                           FixtureCase{"no_final_line_end"},
-                                           FixtureCase{"extra_value"}, FixtureCase{"comma_token"},
-                                           FixtureCase{"separators"}, FixtureCase{"empty_data"},
-                                           FixtureCase{"only_line_ends"}, FixtureCase{"full_rows"},
-                                           FixtureCase{"signed_zeros"}, FixtureCase{"eof_mark"},
-                                           FixtureCase{"one_column"}, FixtureCase{"subnormal"},
-                                           FixtureCase{"beyond_double"},
-                                           FixtureCase{"no_header_marker"},
-                                           FixtureCase{"seven_columns"}),
-                         [](const ::testing::TestParamInfo<FixtureCase>& param) {
-                           return std::string(param.param.name);
+INSTANTIATE_TEST_SUITE_P(Cases, FixtureListing, ::testing::ValuesIn(fixtureNames()),
+                         [](const ::testing::TestParamInfo<std::string>& param) {
+                           return param.param;
                          });
 
 const fs::path kWorkedExample = fs::path(CONVERTER_CASES_DIR) / "worked_example.O";

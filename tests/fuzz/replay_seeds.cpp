@@ -55,11 +55,14 @@ int main(int argc, char** argv) {
     // the sanitizers see a read past its end.
     std::error_code error;
     const std::uintmax_t fileSize = fs::file_size(seed, error);
+    if (error) {
+      std::fprintf(stderr, "cannot read %s\n", seed.string().c_str());
+      return 1;
+    }
     const auto size = static_cast<std::size_t>(fileSize);
     const std::unique_ptr<std::uint8_t[]> data(new std::uint8_t[size]);
     std::ifstream in(seed, std::ios::binary);
-    if (error ||
-        !in.read(reinterpret_cast<char*>(data.get()), static_cast<std::streamsize>(size))) {
+    if (!in.read(reinterpret_cast<char*>(data.get()), static_cast<std::streamsize>(size))) {
       std::fprintf(stderr, "cannot read %s\n", seed.string().c_str());
       return 1;
     }

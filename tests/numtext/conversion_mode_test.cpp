@@ -1,4 +1,4 @@
-#include "numtext/conversion_mode.h"
+#include "conversion_mode.h"
 
 #include <gtest/gtest.h>
 

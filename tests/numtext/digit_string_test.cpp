@@ -1,4 +1,4 @@
-#include "numtext/digit_string.h"
+#include "digit_string.h"
 
 #include <gtest/gtest.h>
 

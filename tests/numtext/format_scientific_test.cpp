@@ -11,11 +11,11 @@
 #include <string>
 #include <string_view>
 
+#include "conversion_mode.h"
 #include "extended_real_test_support.h"
-#include "numtext/conversion_mode.h"
+#include "format_scientific_detail.h"
 #include "numtext/extended_real.h"
-#include "numtext/format_scientific_detail.h"
-#include "numtext/scale_by_power_of_ten.h"
+#include "scale_by_power_of_ten.h"
 
 namespace numtext {
 namespace {

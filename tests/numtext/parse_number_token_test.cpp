@@ -10,12 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "conversion_mode.h"
 #include "extended_real_test_support.h"
-#include "numtext/conversion_mode.h"
+#include "number_token.h"
 #include "numtext/extended_real.h"
-#include "numtext/number_token.h"
-#include "numtext/parse_number_token.h"
-#include "numtext/scale_by_power_of_ten.h"
+#include "parse_number_token.h"
+#include "scale_by_power_of_ten.h"
 
 namespace numtext {
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "numtext/extended_real.h"
-#include "numtext/parse_number_token.h"
 #include "numtext/read_number.h"
+#include "parse_number_token.h"
 #include "textio/io_result.h"
 #include "textio/line_text.h"
 #include "textio/scripted_platform.h"

@@ -1,4 +1,4 @@
-#include "numtext/scale_by_power_of_ten.h"
+#include "scale_by_power_of_ten.h"
 
 #include <gtest/gtest.h>
 

@@ -32,14 +32,10 @@ TEST(LineText, AppendingKeepsTheFirstTwoHundredFiftyFiveCharacters) {
   EXPECT_EQ(full.view(), letters.substr(0, 255));
 }
 
-TEST(LineText, AssignReplacesTheWholeText) {
-  LineText text(std::string(255, 'x'));
-  text.assign("ab");
-  EXPECT_EQ(text.view(), "ab");
-  text.assign(std::string_view("a\0b", 3));  // a NUL byte is a character
+TEST(LineText, ANulByteIsAnOrdinaryCharacter) {
+  const LineText text(std::string_view("a\0b", 3));
   EXPECT_EQ(text.length(), 3u);
-  text.assign("");
-  EXPECT_TRUE(text.empty());
+  EXPECT_EQ(text[1], '\0');
 }
 
 // The characters written in place after resizeForOverwrite form the text.
@@ -53,6 +49,9 @@ TEST(LineText, ResizeForOverwriteSetsTheLengthForTheCallersCharacters) {
   text.resizeForOverwrite(255)[254] = 'z';
   EXPECT_EQ(text.length(), 255u);
   EXPECT_EQ(text[254], 'z');
+#if defined(CONVERTER_CHECKED)
+  EXPECT_DEATH(text.resizeForOverwrite(256), "precondition failed: count <= kMaxLength");
+#endif
 }
 
 }  // namespace

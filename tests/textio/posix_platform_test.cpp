@@ -1,4 +1,4 @@
-#include "textio/posix_platform.h"
+#include "posix_platform.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "textio/io_result.h"
 #include "textio/text_reader.h"
@@ -139,20 +142,40 @@ TEST_F(PosixPlatformTest, WriterAndReaderRoundTripThroughARealFile) {
   EXPECT_EQ(ioResult(), 0);
 }
 
+// The sizes that the reads of the FIFO test delivered, and how many there
+// were, for the writer to wait on.
+std::vector<ssize_t> fifoReadSizes;
+std::atomic<int> fifoReads{0};
+
+ssize_t readRecordingSizes(int fd, void* buffer, std::size_t count) {
+  const ssize_t delivered = ::read(fd, buffer, count);
+  fifoReadSizes.push_back(delivered);
+  fifoReads.fetch_add(1);
+  return delivered;
+}
+
 TEST_F(PosixPlatformTest, ReaderOnAFifoWaitsForTheWriterAndSeesItsEnd) {
   ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+  fifoReadSizes.clear();
+  fifoReads = 0;
+  const PosixSystemCalls calls = {systemCalls().open, readRecordingSizes, systemCalls().write,
+                                  systemCalls().pwrite, systemCalls().close};
+  PosixPlatform recording(calls);
   std::thread writerThread([name = path("fifo")] {
     const int fd = ::open(name.c_str(), O_WRONLY);
     if (fd < 0) return;
-    const char first[] = "ab\r";
-    const char second[] = "\ncd";
-    bool complete = ::write(fd, first, 3) == 3;
-    ::usleep(20000);  // the reader has to refill between CR and LF
-    complete = ::write(fd, second, 3) == 3 && complete;
+    bool complete = ::write(fd, "ab\r", 3) == 3;
+    // The LF goes in only once the reader has taken the CR, so that it has
+    // to refill between the two.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (fifoReads.load() == 0 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    complete = ::write(fd, "\ncd", 3) == 3 && complete;
     EXPECT_TRUE(complete);
     ::close(fd);
   });
-  TextReader reader(platform);
+  TextReader reader(recording);
   reader.open(LineText(path("fifo")));
   ASSERT_EQ(ioResult(), 0);
   LineText line;
@@ -164,6 +187,8 @@ TEST_F(PosixPlatformTest, ReaderOnAFifoWaitsForTheWriterAndSeesItsEnd) {
   writerThread.join();
   reader.close();
   EXPECT_EQ(ioResult(), 0);
+  // CR and LF came in two reads, and the end in a third.
+  EXPECT_EQ(fifoReadSizes, (std::vector<ssize_t>{3, 3, 0}));
 }
 
 // --- the system calls replaced: interruptions and failure numbers

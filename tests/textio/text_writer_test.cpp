@@ -181,7 +181,6 @@ TEST_F(TextWriterTest, CreateEmptiesAnExistingFileEvenWithoutOutput) {
 TEST_F(TextWriterTest, OnADeviceEveryOperationWritesOutAndEmptyTextWritesNothing) {
   platform.setCharacterDevice("out");
   createFile();
-  EXPECT_TRUE(writer.isDevice());
   writer.writeText(LineText("abc"));
   writer.writeText(LineText());
   writer.writeChar(';');

@@ -5,6 +5,7 @@
 
 #include "textio/io_result.h"
 #include "textio/line_text.h"
+#include "textio/precondition.h"
 #include "textio/text_file.h"
 
 namespace textio {
@@ -24,13 +25,20 @@ namespace textio {
 // the unread text.
 class TextReader : public TextFile {
  public:
-  explicit TextReader(Platform& platform = systemPlatform()) noexcept : TextFile(platform) {}
+  explicit TextReader(Platform& platform) noexcept : TextFile(platform) {}
 
   // Opens the existing file name (first 79 characters) for reading; an empty
   // name opens the standard input. An open reader is closed first. Failure:
   // the platform's code is stored and the reader stays closed. Does not look
   // at pendingIoError, and leaves it as it was on success.
   void open(const LineText& name) noexcept;
+
+  // Closes the file. Not open: stores 103. Releases the channel unless it is
+  // the standard input (a failed release stores its code); the reader is
+  // closed afterwards in every case. Does not look at pendingIoError first.
+  void close() noexcept {
+    if (checkClose()) releaseChannel();
+  }
 
   // Reads the next line into line: at most 255 characters; the rest of a
   // longer line is skipped with its line end. At the end of the text: an
@@ -59,13 +67,17 @@ class TextReader : public TextFile {
   // fails (its code is then pending; the next look tries again). Only after
   // a successful checkRead().
   std::uint8_t peekChar() noexcept {
+    CONVERTER_PRECONDITION(state_ == State::kOpenForReading);
     if (position_ == fill_ && !refill()) return kEofMark;
     return buffer_[position_];
   }
 
-  // Consumes the byte that peekChar() has just returned; never called when
-  // that byte was kEofMark.
-  void skipChar() noexcept { ++position_; }
+  // Consumes the byte that peekChar() has just returned, which was not
+  // kEofMark.
+  void skipChar() noexcept {
+    CONVERTER_PRECONDITION(position_ < fill_);
+    ++position_;
+  }
 
   // Bulk access to the same bytes, for scanning many of them at once. Only
   // after a successful checkRead().
@@ -75,14 +87,20 @@ class TextReader : public TextFile {
   // physical end of the file or when that refill fails (its code is then
   // pending), where peekChar() would return kEofMark. A 0x1A byte is an
   // ordinary buffered byte here; telling it apart is the caller's part.
-  bool bufferUnread() noexcept { return position_ != fill_ || refill(); }
+  bool bufferUnread() noexcept {
+    CONVERTER_PRECONDITION(state_ == State::kOpenForReading);
+    return position_ != fill_ || refill();
+  }
   // The unread buffered bytes, [unreadBegin(), unreadEnd()); empty when the
   // buffer is exhausted. Valid until the next refill.
   const std::uint8_t* unreadBegin() const noexcept { return buffer_ + position_; }
   const std::uint8_t* unreadEnd() const noexcept { return buffer_ + fill_; }
   // Consumes the first count unread buffered bytes, as count skipChar()
-  // calls would; count <= unreadEnd() - unreadBegin().
-  void consume(std::size_t count) noexcept { position_ += count; }
+  // calls would.
+  void consume(std::size_t count) noexcept {
+    CONVERTER_PRECONDITION(count <= fill_ - position_);
+    position_ += count;
+  }
 
  private:
   // Asks the platform for up to 128 bytes, unless the end of the file has

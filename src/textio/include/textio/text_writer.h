@@ -22,7 +22,7 @@ namespace textio {
 // Invariant between operations: 0 <= position_ <= 127.
 class TextWriter : public TextFile {
  public:
-  explicit TextWriter(Platform& platform = systemPlatform()) noexcept : TextFile(platform) {}
+  explicit TextWriter(Platform& platform) noexcept : TextFile(platform) {}
 
   // Creates (or empties) the file name (first 79 characters) for writing; an
   // empty name writes to the standard output. An open writer is closed
@@ -46,7 +46,7 @@ class TextWriter : public TextFile {
       if (position_ >= kTextBufferSize) {
         const std::size_t behind = position_ - kTextBufferSize;
         position_ = kTextBufferSize;
-        writeOutBuffer();
+        handOverBuffer();
         std::memcpy(buffer_, buffer_ + kTextBufferSize, kBufferSlack);
         position_ = behind;
       }
@@ -60,9 +60,9 @@ class TextWriter : public TextFile {
   // fit in front of the buffer's 128th byte (so that neither operation would
   // write out), they go in as one block copy under one guard.
   void writeTextThenChar(const LineText& text, char c) noexcept {
+    if (!checkWrite()) return;
     const std::size_t count = text.length();
-    if (pendingIoError == 0 && state_ == State::kOpenForWriting && !isDevice_ &&
-        count <= kBufferSlack && position_ + count + 1 < kTextBufferSize) {
+    if (!isDevice_ && count <= kBufferSlack && position_ + count + 1 < kTextBufferSize) {
       std::memcpy(buffer_ + position_, text.data(), kBufferSlack);
       buffer_[position_ + count] = static_cast<std::uint8_t>(c);
       position_ += count + 1;
@@ -85,6 +85,24 @@ class TextWriter : public TextFile {
     endOperation();
   }
 
+  // Closes the file. Not open: stores 103. First hands the buffered bytes to
+  // the platform, even while a code is pending; then releases the channel
+  // unless it is the standard output (a failed release stores its code). The
+  // writer is closed afterwards in every case. Does not look at
+  // pendingIoError first.
+  void close() noexcept {
+    if (!checkClose()) return;
+    handOverBuffer();
+    releaseChannel();
+  }
+
+ private:
+  // The block copies of writeText and writeTextThenChar read kBufferSlack
+  // bytes from a text's own storage, whatever its length, and write them at
+  // position_ <= 127, inside the buffer and its slack.
+  static_assert(kBufferSlack <= LineText::storageSize());
+  static_assert(kTextBufferSize - 1 + kBufferSlack <= sizeof(buffer_));
+
   // The guard of every output operation: false if a code is pending; stores
   // 105 and returns false if the writer is not open; true otherwise.
   bool checkWrite() noexcept {
@@ -98,29 +116,24 @@ class TextWriter : public TextFile {
 
   // Hands the buffered bytes to the platform and empties the buffer whatever
   // the outcome. A failure stores its code; on a file, fewer bytes taken than
-  // handed stores 101.
-  void writeOut() noexcept { writeOutBuffer(); }
-
-  // Whether the channel is a character device (set by create).
-  bool isDevice() const noexcept { return isDevice_; }
-
- private:
-  // The block copy of writeText reads kBufferSlack characters of a text's
-  // storage and writes them at position_ <= 127, inside the buffer and its
-  // slack.
-  static_assert(kBufferSlack <= LineText::kMaxLength);
-
-  // Places count bytes from chars, writing the buffer out each time its
-  // 128th byte is placed; a failed write-out leaves its code stored and the
+  // handed stores 101. After a failed or short hand-over nothing more
+  // reaches the platform, so the file keeps a prefix of what was written to
+  // the writer.
+  void handOverBuffer() noexcept;
+  // Places count bytes from chars, handing the buffer over each time its
+  // 128th byte is placed; a failed hand-over leaves its code stored and the
   // remaining bytes are still placed.
   void placeAcrossWriteOuts(const char* chars, std::size_t count) noexcept;
   void placeByte(std::uint8_t byte) noexcept {
     buffer_[position_++] = byte;
-    if (position_ == kTextBufferSize) writeOutBuffer();
+    if (position_ == kTextBufferSize) handOverBuffer();
   }
   void endOperation() noexcept {
-    if (isDevice_ && pendingIoError == 0) writeOutBuffer();
+    if (isDevice_ && pendingIoError == 0) handOverBuffer();
   }
+
+  bool isDevice_ = false;        // the channel is a character device (set by create)
+  bool handOverFailed_ = false;  // a hand-over failed or fell short: pass nothing more
 };
 
 // The process-wide writer on the standard output, on the system platform.

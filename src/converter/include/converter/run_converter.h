@@ -8,8 +8,8 @@ namespace converter {
 // One whole run: takes the base name from the platform's argument text,
 // converts BASE.O into BASE.CSV, closes the table, then writes "BASE.CSV"
 // CR LF to console and closes it, and returns the exit status. The name
-// line is written if and only if the status is kExitDone. console must be
-// open already; the caller handles break requests, and closes console at
+// line is written if and only if the status is kExitDone. console is open
+// already; the caller handles break requests, and closes console at
 // every way out on which it is still open.
 //
 // Statuses (see converter_state.h):

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "textio/precondition.h"
+
 namespace textio {
 
 // A text of at most 255 single-byte characters, held in place.
@@ -24,18 +26,28 @@ class LineText {
   constexpr bool empty() const noexcept { return length_ == 0; }
   constexpr bool full() const noexcept { return length_ == kMaxLength; }
   constexpr const char* data() const noexcept { return chars_; }
+  // The bytes that may be read from data() on, whatever length() is: the
+  // whole storage. Those behind the text hold no meaning.
+  static constexpr std::size_t storageSize() noexcept { return sizeof(chars_); }
   constexpr std::string_view view() const noexcept { return {chars_, length_}; }
 
-  // The character at 0-based index; index < length().
-  constexpr char operator[](std::size_t index) const noexcept { return chars_[index]; }
-  // Replaces the character at 0-based index; index < length().
-  constexpr void setAt(std::size_t index, char c) noexcept { chars_[index] = c; }
+  // The character at 0-based index.
+  constexpr char operator[](std::size_t index) const noexcept {
+    CONVERTER_PRECONDITION(index < length_);
+    return chars_[index];
+  }
+  // Replaces the character at 0-based index.
+  constexpr void setAt(std::size_t index, char c) noexcept {
+    CONVERTER_PRECONDITION(index < length_);
+    chars_[index] = c;
+  }
 
   constexpr void clear() noexcept { length_ = 0; }
   // Sets the length to count and returns the characters, for the caller to
   // write the new text in place; until it does, they hold what they held
-  // before. Domain: count <= kMaxLength.
+  // before.
   constexpr char* resizeForOverwrite(std::size_t count) noexcept {
+    CONVERTER_PRECONDITION(count <= kMaxLength);
     length_ = static_cast<std::uint8_t>(count);
     return chars_;
   }
@@ -52,14 +64,6 @@ class LineText {
     const std::size_t count = text.size() < room ? text.size() : room;
     std::copy_n(text.data(), count, chars_ + length_);
     length_ = static_cast<std::uint8_t>(length_ + count);  // <= kMaxLength
-  }
-  constexpr void assign(std::string_view text) noexcept {
-    clear();
-    append(text);
-  }
-
-  friend constexpr bool operator==(const LineText& a, const LineText& b) noexcept {
-    return a.view() == b.view();
   }
 
  private:
