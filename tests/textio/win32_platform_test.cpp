@@ -333,7 +333,8 @@ void recordStop() {
 // even while the break is held, run the stop handler and leave the rest to
 // the system (FALSE), which ends the process.
 TEST(Win32BreakDeathTest, AStopEventRunsTheStopHandlerOnTheStoppedRunAndIsLeftToTheSystem) {
-  for (const DWORD event : {CTRL_CLOSE_EVENT, CTRL_LOGOFF_EVENT, CTRL_SHUTDOWN_EVENT}) {
+  const DWORD events[] = {CTRL_CLOSE_EVENT, CTRL_LOGOFF_EVENT, CTRL_SHUTDOWN_EVENT};
+  for (const DWORD event : events) {
     EXPECT_EXIT(
         {
           Win32Platform& platform = win32Platform();
