@@ -43,6 +43,10 @@ class MemoryPlatform final : public textio::Platform {
     taken = count;
     return 0;
   }
+  int writeAt(textio::Channel channel, std::uint64_t, const std::uint8_t* bytes, std::size_t count,
+              std::size_t& taken) noexcept override {
+    return write(channel, bytes, count, taken);
+  }
   int release(textio::Channel) noexcept override { return 0; }
   bool isCharacterDevice(textio::Channel) noexcept override { return false; }
   bool isRegularFile(textio::Channel) noexcept override { return true; }
@@ -51,6 +55,7 @@ class MemoryPlatform final : public textio::Platform {
   textio::Channel standardOutput() noexcept override { return 1; }
   textio::ArgumentText argumentText() noexcept override { return {}; }
   void setBreakHandler(void (*)()) noexcept override {}
+  void setStopHandler(void (*)()) noexcept override {}
   void holdBreak() noexcept override {}
   void releaseBreak() noexcept override {}
   [[noreturn]] void exitNow(int) noexcept override { std::abort(); }

@@ -25,6 +25,13 @@ textio::BlockPlatform blockPlatform(textio::systemPlatform());
   blockPlatform.exitNow(converter::kExitBreak);
 }
 
+// A request to end the process (SIGTERM, SIGHUP, SIGQUIT; closing the
+// console) keeps what a break keeps: every byte passed on for the table
+// reaches the file. The process then ends as that request ends it.
+void onStop() {
+  blockPlatform.writeOutForBreak();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -32,6 +39,7 @@ int main(int argc, char** argv) {
   textio::TextWriter& console = textio::standardOutput();
   console.create(textio::LineText());
   blockPlatform.setBreakHandler(onBreak);
+  blockPlatform.setStopHandler(onStop);
   const int status = converter::runConverter(blockPlatform, console);
   if (console.isOpen()) console.close();
   return status;

@@ -47,15 +47,15 @@ int BlockPlatform::createForWriting(const char* name, Channel& channel) noexcept
   const int code = inner_->createForWriting(name, channel);
   if (code != 0) return code;
   // A device shows every write-out as it comes, and a pipe or FIFO gets it
-  // as it comes too: a send to it may wait for its reader, and a send holds
-  // the break back, so a stalled reader could otherwise keep a break from
-  // stopping the run.
+  // as it comes too: it has no offsets to send a block at, and a reader
+  // sees each write-out when the tool passes it on.
   if (!inner_->isRegularFile(channel)) return 0;
   for (WriteSlot& slot : writeSlots_) {
     if (!slot.bound.load(std::memory_order_relaxed)) {
       slot.failed = false;
       slot.code = 0;
       slot.fill.store(0, std::memory_order_relaxed);
+      slot.offset.store(0, std::memory_order_relaxed);
       slot.channel.store(channel, std::memory_order_relaxed);
       // The break handler sees the slot only with its channel and an empty
       // block.
@@ -90,12 +90,12 @@ int BlockPlatform::read(Channel channel, std::uint8_t* buffer, std::size_t capac
   return 0;
 }
 
-int BlockPlatform::writeAll(Channel channel, const std::uint8_t* bytes,
-                            std::size_t count) noexcept {
+int BlockPlatform::writeAllAt(Channel channel, std::uint64_t offset, const std::uint8_t* bytes,
+                              std::size_t count) noexcept {
   std::size_t sent = 0;
   while (sent < count) {
     std::size_t taken = 0;
-    const int code = inner_->write(channel, bytes + sent, count - sent, taken);
+    const int code = inner_->writeAt(channel, offset + sent, bytes + sent, count - sent, taken);
     if (code != 0) return code;
     // A system that takes nothing and reports no failure would be asked
     // forever.
@@ -108,17 +108,21 @@ int BlockPlatform::writeAll(Channel channel, const std::uint8_t* bytes,
 int BlockPlatform::send(WriteSlot& slot) noexcept {
   const std::size_t fill = slot.fill.load(std::memory_order_relaxed);
   if (fill == 0) return 0;
-  // A break that arrives during the send runs its handler only when the
-  // block is sent and empty, so no byte goes out twice or is skipped.
-  holdForSend();
-  const int code = writeAll(slot.channel.load(std::memory_order_relaxed), slot.block, fill);
+  const std::uint64_t offset = slot.offset.load(std::memory_order_relaxed);
+  // A break handler that runs meanwhile sends the same bytes at the same
+  // offset, which the rest of this send then writes over with themselves.
+  const int code =
+      writeAllAt(slot.channel.load(std::memory_order_relaxed), offset, slot.block, fill);
+  // The block is empty before the offset moves past it: a handler sees the
+  // old offset with no bytes, or the new one.
   slot.fill.store(0, std::memory_order_release);
   if (code != 0) {
     slot.failed = true;
     slot.code = code == kIoErrorShortWrite ? 0 : code;
+    return code;
   }
-  releaseAfterSend();
-  return code;
+  slot.offset.store(offset + fill, std::memory_order_release);
+  return 0;
 }
 
 int BlockPlatform::write(Channel channel, const std::uint8_t* bytes, std::size_t count,
@@ -133,16 +137,17 @@ int BlockPlatform::write(Channel channel, const std::uint8_t* bytes, std::size_t
     fill = 0;
   }
   if (count > blockSize_) {
-    // Larger than a block: straight through, also held against a break.
-    holdForSend();
-    const int code = writeAll(channel, bytes, count);
+    // Larger than a block: straight to the file at its offset.
+    const std::uint64_t offset = slot->offset.load(std::memory_order_relaxed);
+    const int code = writeAllAt(channel, offset, bytes, count);
     if (code != 0) {
       slot->failed = true;
       slot->code = code == kIoErrorShortWrite ? 0 : code;
+      return slot->code;
     }
-    releaseAfterSend();
-    if (code == 0) taken = count;
-    return slot->code;
+    slot->offset.store(offset + count, std::memory_order_release);
+    taken = count;
+    return 0;
   }
   std::memcpy(slot->block + fill, bytes, count);
   // The bytes are in the block before the break handler can count them.
@@ -151,6 +156,11 @@ int BlockPlatform::write(Channel channel, const std::uint8_t* bytes, std::size_t
   if (fill + count == blockSize_ && send(*slot) != 0) return slot->code;
   taken = count;
   return 0;
+}
+
+int BlockPlatform::writeAt(Channel channel, std::uint64_t offset, const std::uint8_t* bytes,
+                           std::size_t count, std::size_t& taken) noexcept {
+  return inner_->writeAt(channel, offset, bytes, count, taken);
 }
 
 int BlockPlatform::release(Channel channel) noexcept {
@@ -168,8 +178,11 @@ void BlockPlatform::writeOutForBreak() noexcept {
   for (WriteSlot& slot : writeSlots_) {
     if (!slot.bound.load(std::memory_order_acquire)) continue;
     const std::size_t fill = slot.fill.load(std::memory_order_acquire);
+    const std::uint64_t offset = slot.offset.load(std::memory_order_acquire);
     std::atomic_signal_fence(std::memory_order_acquire);
-    if (fill != 0) (void)writeAll(slot.channel.load(std::memory_order_relaxed), slot.block, fill);
+    if (fill != 0) {
+      (void)writeAllAt(slot.channel.load(std::memory_order_relaxed), offset, slot.block, fill);
+    }
   }
 }
 
@@ -201,21 +214,15 @@ void BlockPlatform::setBreakHandler(void (*onBreak)()) noexcept {
   inner_->setBreakHandler(onBreak);
 }
 
-void BlockPlatform::holdForSend() noexcept {
-  if (!callerHolds_) inner_->holdBreak();
-}
-
-void BlockPlatform::releaseAfterSend() noexcept {
-  if (!callerHolds_) inner_->releaseBreak();
+void BlockPlatform::setStopHandler(void (*onStop)()) noexcept {
+  inner_->setStopHandler(onStop);
 }
 
 void BlockPlatform::holdBreak() noexcept {
-  callerHolds_ = true;
   inner_->holdBreak();
 }
 
 void BlockPlatform::releaseBreak() noexcept {
-  callerHolds_ = false;
   inner_->releaseBreak();
 }
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <limits>
 
 #include "textio/io_result.h"
 
@@ -31,11 +32,16 @@ ssize_t systemWrite(int fd, const void* bytes, std::size_t count) {
   return ::write(fd, bytes, count);
 }
 
+ssize_t systemPwrite(int fd, const void* bytes, std::size_t count, off_t offset) {
+  return ::pwrite(fd, bytes, count, offset);
+}
+
 int systemClose(int fd) {
   return ::close(fd);
 }
 
-constexpr PosixSystemCalls kSystemCalls = {systemOpen, systemRead, systemWrite, systemClose};
+constexpr PosixSystemCalls kSystemCalls = {systemOpen, systemRead, systemWrite, systemPwrite,
+                                           systemClose};
 
 // Opens name with flags (and mode when creating), retrying on EINTR.
 int openRetrying(const PosixSystemCalls& calls, const char* name, int flags, mode_t mode,
@@ -124,6 +130,16 @@ int PosixPlatform::write(Channel channel, const std::uint8_t* bytes, std::size_t
   return transferRetrying([&] { return calls_->write(channel, bytes, count); }, taken);
 }
 
+int PosixPlatform::writeAt(Channel channel, std::uint64_t offset, const std::uint8_t* bytes,
+                           std::size_t count, std::size_t& taken) noexcept {
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+    taken = 0;
+    return platformFailureCode(EFBIG);
+  }
+  const auto at = static_cast<off_t>(offset);
+  return transferRetrying([&] { return calls_->pwrite(channel, bytes, count, at); }, taken);
+}
+
 int PosixPlatform::release(Channel channel) noexcept {
   // On EINTR the descriptor is released all the same; retrying could close
   // a descriptor opened meanwhile.
@@ -180,6 +196,49 @@ void PosixPlatform::setBreakHandler(void (*onBreak)()) noexcept {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+namespace {
+
+// The requests to end the process that a stop handler sees.
+constexpr int kStopSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
+
+}  // namespace
+
+void PosixPlatform::handleStopSignal(int signal) noexcept {
+  // onStop writes out through pwrite(2) and returns; sigaction, raise and
+  // sigprocmask are async-signal-safe.
+  void (*onStop)() = posixPlatform().onStop_;
+  if (onStop != nullptr) onStop();
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  ::sigaction(signal, &standard, nullptr);
+  // The signal is blocked while its handler runs: raised again, it is
+  // pending, and unblocking it delivers it with its default action.
+  ::raise(signal);
+  sigset_t raised;
+  sigemptyset(&raised);
+  sigaddset(&raised, signal);
+  ::sigprocmask(SIG_UNBLOCK, &raised, nullptr);
+  ::_exit(128 + signal);  // only if the default action did not end the process
+}
+
+void PosixPlatform::setStopHandler(void (*onStop)()) noexcept {
+  onStop_ = onStop;
+  struct sigaction action {};
+  action.sa_handler = &PosixPlatform::handleStopSignal;
+  sigemptyset(&action.sa_mask);
+  // One handler at a time: a second stop or a break waits for the process
+  // end that this one brings.
+  for (const int signal : kStopSignals) sigaddset(&action.sa_mask, signal);
+  sigaddset(&action.sa_mask, SIGINT);
+  action.sa_flags = 0;
+  for (const int signal : kStopSignals) {
+    struct sigaction previous {};
+    if (::sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;
+    ::sigaction(signal, &action, nullptr);
+  }
 }
 
 namespace {

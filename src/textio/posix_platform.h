@@ -16,6 +16,7 @@ struct PosixSystemCalls {
   int (*open)(const char* name, int flags, mode_t mode);
   ssize_t (*read)(int fd, void* buffer, std::size_t count);
   ssize_t (*write)(int fd, const void* bytes, std::size_t count);
+  ssize_t (*pwrite)(int fd, const void* bytes, std::size_t count, off_t offset);
   int (*close)(int fd);
 };
 
@@ -23,10 +24,10 @@ struct PosixSystemCalls {
 const PosixSystemCalls& systemCalls() noexcept;
 
 // The POSIX implementation of Platform: file descriptors, errno codes,
-// SIGINT as the break request.
+// SIGINT as the break request, SIGTERM, SIGHUP and SIGQUIT as stop requests.
 //
 // Codes are errno values mapped by platformFailureCode, so that they never
-// meet the text layer's own codes. read, write and the opening calls are
+// meet the text layer's own codes. read, write, writeAt and the opening calls are
 // retried when a signal interrupts them (EINTR); close is not, since the
 // descriptor is released all the same. Opening a directory for reading fails
 // with the code of EISDIR; every other kind of file that the system opens
@@ -53,6 +54,10 @@ class PosixPlatform final : public Platform {
            std::size_t& delivered) noexcept override;
   int write(Channel channel, const std::uint8_t* bytes, std::size_t count,
             std::size_t& taken) noexcept override;
+  // pwrite(2); an offset beyond the range of off_t fails with the code of
+  // EFBIG.
+  int writeAt(Channel channel, std::uint64_t offset, const std::uint8_t* bytes, std::size_t count,
+              std::size_t& taken) noexcept override;
   int release(Channel channel) noexcept override;
   bool isCharacterDevice(Channel channel) noexcept override;
   bool isRegularFile(Channel channel) noexcept override;
@@ -64,6 +69,12 @@ class PosixPlatform final : public Platform {
   // SIGPIPE, so that a write to a pipe without a reader fails with EPIPE
   // instead of ending the process.
   void setBreakHandler(void (*onBreak)()) noexcept override;
+  // Installs a handler for SIGTERM, SIGHUP and SIGQUIT, each unless it is
+  // ignored (as a run started with nohup ignores SIGHUP), that calls onStop
+  // with the other stop signals and SIGINT blocked, then restores the
+  // signal's default action and raises it again: the process ends killed by
+  // that signal, as without a handler.
+  void setStopHandler(void (*onStop)()) noexcept override;
   // Block and unblock SIGINT; a signal blocked meanwhile is delivered when it
   // is unblocked.
   void holdBreak() noexcept override;
@@ -72,10 +83,12 @@ class PosixPlatform final : public Platform {
 
  private:
   static void handleBreakSignal(int signal) noexcept;
+  static void handleStopSignal(int signal) noexcept;
 
   const PosixSystemCalls* calls_ = &systemCalls();
   ArgumentText arguments_;
   void (*onBreak_)() = nullptr;
+  void (*onStop_)() = nullptr;
 };
 
 // The one PosixPlatform of the process; systemPlatform() returns it on POSIX.

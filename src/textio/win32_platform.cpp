@@ -63,6 +63,25 @@ bool breakHeld = false;            // touched by the run's thread alone
 volatile LONG breakRequested = 0;  // set by the handler before it waits for the lock
 HANDLE runThread = nullptr;        // the thread that installed the handler
 void (*breakAction)() = nullptr;
+void (*stopAction)() = nullptr;
+
+// Remembers the calling thread as the run's thread, once.
+void rememberRunThread() noexcept {
+  if (runThread == nullptr) {
+    ::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentThread(), ::GetCurrentProcess(),
+                      &runThread, THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT, FALSE, 0);
+  }
+}
+
+// Stops the run's thread wherever it is.
+void suspendRunThread() noexcept {
+  ::SuspendThread(runThread);
+  // SuspendThread only asks for the suspension; reading the thread's
+  // context waits until it has taken effect.
+  CONTEXT context{};
+  context.ContextFlags = CONTEXT_CONTROL;
+  ::GetThreadContext(runThread, &context);
+}
 
 }  // namespace
 
@@ -71,18 +90,20 @@ Win32Platform::Win32Platform() noexcept {
 }
 
 int __stdcall Win32Platform::handleConsoleEvent(unsigned long event) noexcept {
+  if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
+    if (stopAction == nullptr) return FALSE;
+    // The run stays suspended: the system ends the process next.
+    suspendRunThread();
+    stopAction();  // writes out
+    return FALSE;
+  }
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
   if (breakAction == nullptr) return FALSE;
   ::InterlockedExchange(&breakRequested, 1);
   // Never released: the process ends below, and a later hold of the run
   // waits here too.
   ::AcquireSRWLockExclusive(&breakLock);
-  ::SuspendThread(runThread);
-  // SuspendThread only asks for the suspension; reading the thread's
-  // context waits until it has taken effect.
-  CONTEXT context{};
-  context.ContextFlags = CONTEXT_CONTROL;
-  ::GetThreadContext(runThread, &context);
+  suspendRunThread();
   breakAction();  // writes out and ends the process
   ::ExitProcess(255);
 }
@@ -145,6 +166,19 @@ int Win32Platform::write(Channel channel, const std::uint8_t* bytes, std::size_t
   return 0;
 }
 
+int Win32Platform::writeAt(Channel channel, std::uint64_t offset, const std::uint8_t* bytes,
+                           std::size_t count, std::size_t& taken) noexcept {
+  taken = 0;
+  const DWORD offered = count > MAXDWORD ? MAXDWORD : static_cast<DWORD>(count);
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFU);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD written = 0;
+  if (!::WriteFile(handleOf(channel), bytes, offered, &written, &at)) return lastCode();
+  taken = written;
+  return 0;
+}
+
 int Win32Platform::release(Channel channel) noexcept {
   return ::CloseHandle(handleOf(channel)) ? 0 : lastCode();
 }
@@ -184,13 +218,28 @@ ArgumentText Win32Platform::argumentText() noexcept {
   return ArgumentText(commandWords_, 1);
 }
 
+namespace {
+
+// Installs the console control handler once however many handlers are set:
+// the system calls a handler that is installed twice twice.
+void installConsoleHandler() noexcept {
+  static bool installed = false;
+  if (installed) return;
+  installed = ::SetConsoleCtrlHandler(&Win32Platform::handleConsoleEvent, TRUE) != 0;
+}
+
+}  // namespace
+
 void Win32Platform::setBreakHandler(void (*onBreak)()) noexcept {
-  if (runThread == nullptr) {
-    ::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentThread(), ::GetCurrentProcess(),
-                      &runThread, THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT, FALSE, 0);
-  }
+  rememberRunThread();
   breakAction = onBreak;
-  ::SetConsoleCtrlHandler(&Win32Platform::handleConsoleEvent, TRUE);
+  installConsoleHandler();
+}
+
+void Win32Platform::setStopHandler(void (*onStop)()) noexcept {
+  rememberRunThread();
+  stopAction = onStop;
+  installConsoleHandler();
 }
 
 void Win32Platform::holdBreak() noexcept {

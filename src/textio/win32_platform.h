@@ -8,7 +8,8 @@
 namespace textio {
 
 // The Win32 implementation of Platform: file handles, wide-character system
-// calls, Ctrl+C and Ctrl+Break as the break request.
+// calls, Ctrl+C and Ctrl+Break as the break request, the console's close,
+// logoff and shutdown events as stop requests.
 //
 // Names arrive as UTF-8 and reach the system as UTF-16; a name that is not
 // valid UTF-8 fails with a code, so do names too long for the system.
@@ -38,6 +39,9 @@ class Win32Platform final : public Platform {
            std::size_t& delivered) noexcept override;
   int write(Channel channel, const std::uint8_t* bytes, std::size_t count,
             std::size_t& taken) noexcept override;
+  // WriteFile at the offset given in an OVERLAPPED structure.
+  int writeAt(Channel channel, std::uint64_t offset, const std::uint8_t* bytes, std::size_t count,
+              std::size_t& taken) noexcept override;
   int release(Channel channel) noexcept override;
   bool isCharacterDevice(Channel channel) noexcept override;
   bool isRegularFile(Channel channel) noexcept override;
@@ -51,16 +55,22 @@ class Win32Platform final : public Platform {
   // runs it on a thread of its own: it waits while the break is held, then
   // suspends the thread that called setBreakHandler and runs onBreak.
   void setBreakHandler(void (*onBreak)()) noexcept override;
+  // Installs the same console control handler for the close, logoff and
+  // shutdown events: on the system's thread it suspends the thread that
+  // called setStopHandler, whether the break is held or not, runs onStop and
+  // returns FALSE, so that the system ends the process as it would have.
+  void setStopHandler(void (*onStop)()) noexcept override;
   void holdBreak() noexcept override;
   // A request held back meanwhile stops this thread here for good: the
   // handler thread suspends it and ends the process.
   void releaseBreak() noexcept override;
   [[noreturn]] void exitNow(int status) noexcept override;
 
-  // The console control handler that setBreakHandler installs: Ctrl+C and
-  // Ctrl+Break run the break handler and never return; other events are
-  // left to the system (FALSE). Public so that tests can deliver a request
-  // from a thread of their own, as the system does.
+  // The console control handler that setBreakHandler and setStopHandler
+  // install: Ctrl+C and Ctrl+Break run the break handler and never return;
+  // the close, logoff and shutdown events run the stop handler and are then
+  // left to the system (FALSE), as are all events without a handler. Public so that tests can
+  // deliver a request from a thread of their own, as the system does.
   static int __stdcall handleConsoleEvent(unsigned long event) noexcept;
 
   // The longest command line the system passes on, in UTF-16 units.

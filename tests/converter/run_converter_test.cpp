@@ -289,7 +289,8 @@ TEST(RunConverterOnPosixTest, AReadFailingWithAnyFailureNumberEndsWithStatus2) {
   const std::string base = directory + "/data";
   std::ofstream(base + ".O", std::ios::binary) << kListing;  // read 1 ends inside the data
   const textio::PosixSystemCalls calls = {textio::systemCalls().open, readFailingSecond,
-                                          writeKeepingTheConsole, textio::systemCalls().close};
+                                          writeKeepingTheConsole, textio::systemCalls().pwrite,
+                                          textio::systemCalls().close};
   // EISCONN is 106 on Linux, the number of the text layer's "not a number".
   for (int number : {EIO, EISCONN, 101, 103, 104, 105, 106}) {
     failingReadNumber = number;

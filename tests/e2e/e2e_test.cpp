@@ -160,7 +160,12 @@ TEST_F(EndToEnd, AFullDiskEndsWithStatus2AndNoNameLine) {
   EXPECT_EQ(outcome.standardError, "");
 }
 
-TEST_F(EndToEnd, ABreakRequestExitsWith255AndKeepsWhatWasWrittenOut) {
+// Runs the tool on a listing fed through a FIFO, sends it signal once it has
+// placed all eight cells of the listing (128 bytes passed on, 80 in its
+// buffer) and sleeps in its next read, and collects it. Its table should
+// then hold the 128 bytes passed on: they wait in the tool's block until
+// the table is closed.
+void signalWhileItWaitsForText(const fs::path& directory, int signal, Outcome& outcome) {
   const fs::path listing = directory / "data.O";
   ASSERT_EQ(::mkfifo(listing.c_str(), 0600), 0);
   const Child child = start(directory, {"data"});
@@ -171,9 +176,8 @@ TEST_F(EndToEnd, ABreakRequestExitsWith255AndKeepsWhatWasWrittenOut) {
   const std::string text = "X ...\r\n\r\nX\r\n1 2 3 4 5 6 7 8 ";
   ASSERT_EQ(::write(fifo, text.data(), text.size()), static_cast<ssize_t>(text.size()));
 
-  // The table's first 128 bytes are passed on but wait in the tool's block
-  // until the table is closed; what shows that the tool is done is that it
-  // has taken all the text and sleeps in its next read of the FIFO.
+  // What shows that the tool is done is that it has taken all the text and
+  // sleeps in its next read of the FIFO.
   const auto waitsForMoreText = [&] {
     int unread = -1;
     if (::ioctl(fifo, FIONREAD, &unread) != 0 || unread != 0) return false;
@@ -188,21 +192,49 @@ TEST_F(EndToEnd, ABreakRequestExitsWith255AndKeepsWhatWasWrittenOut) {
   while (!waitsForMoreText() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  ASSERT_TRUE(waitsForMoreText());
-  // It has placed all eight cells: 128 bytes passed on, 80 in its buffer.
-  ::kill(child.pid, SIGINT);
-  const Outcome outcome = finish(child);
+  const bool waiting = waitsForMoreText();
+  ::kill(child.pid, signal);
+  outcome = finish(child);
   ::close(fifo);
+  ASSERT_TRUE(waiting);
+}
 
-  EXPECT_EQ(outcome.status, 255);
-  EXPECT_EQ(outcome.standardOutput, "");
+// The first 128 bytes of the table of the listing above.
+std::string firstWriteOutOfEightRows() {
   std::string rows;
   for (char digit = '1'; digit <= '8'; ++digit) {
     rows += ' ';
     rows += digit;
     rows += ",00000000000000E+0000;\r\n";
   }
-  EXPECT_EQ(readFile(directory / "data.CSV"), rows.substr(0, 128));
+  return rows.substr(0, 128);
+}
+
+TEST_F(EndToEnd, ABreakRequestExitsWith255AndKeepsWhatWasWrittenOut) {
+  Outcome outcome;
+  signalWhileItWaitsForText(directory, SIGINT, outcome);
+  EXPECT_EQ(outcome.status, 255);
+  EXPECT_EQ(outcome.standardOutput, "");
+  EXPECT_EQ(readFile(directory / "data.CSV"), firstWriteOutOfEightRows());
+}
+
+// SIGTERM (kill, timeout) and SIGHUP (the terminal closed) keep the same
+// bytes as a break, and the run ends killed by the signal, as without a
+// handler.
+TEST_F(EndToEnd, AStopRequestKeepsWhatABreakKeepsAndEndsKilledByItsSignal) {
+  if (CONVERTER_TOOL_IS_WINDOWS) {
+    GTEST_SKIP() << "a POSIX signal to wine is no console event of the tool";
+  }
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    const fs::path run = directory / std::to_string(signal);
+    fs::create_directory(run);
+    Outcome outcome;
+    signalWhileItWaitsForText(run, signal, outcome);
+    EXPECT_EQ(outcome.status, -signal);
+    EXPECT_EQ(outcome.standardOutput, "");
+    EXPECT_EQ(readFile(run / "data.CSV"), firstWriteOutOfEightRows());
+  }
 }
 
 // --- standard output

@@ -17,6 +17,7 @@ namespace textio {
 namespace {
 
 using Sizes = std::vector<std::size_t>;
+using Offsets = std::vector<std::uint64_t>;
 
 // count characters 'a'..'z' over and over, so that a lost or doubled byte shows.
 std::string letters(std::size_t count) {
@@ -128,6 +129,8 @@ TEST_F(BlockPlatformTest, GathersWriteOutsIntoFullBlocksAndSendsTheRestAtRelease
   writer.close();
   EXPECT_EQ(ioResult(), 0);
   EXPECT_EQ(inner.writeSizes("out"), (Sizes{kSmallBlock, kSmallBlock, kTextBufferSize + 104}));
+  // Each block goes at its own place in the file.
+  EXPECT_EQ(inner.writeOffsets("out"), (Offsets{0, kSmallBlock, 2 * kSmallBlock}));
   EXPECT_EQ(inner.fileBytes("out"), table);
   EXPECT_EQ(inner.openChannelCount(), 0U);
 }
@@ -144,6 +147,7 @@ TEST_F(BlockPlatformTest, ABlockTakenShortIsSentOnUntilEveryByteIsTaken) {
   EXPECT_EQ(inner.fileBytes("out"), table);
   EXPECT_EQ(inner.writeSizes("out"),
             (Sizes{kSmallBlock, kSmallBlock - 5, kSmallBlock - 105, kSmallBlock, 1}));
+  EXPECT_EQ(inner.writeOffsets("out"), (Offsets{0, 5, 105, kSmallBlock, 2 * kSmallBlock}));
 }
 
 // A failure of the system while a block is sent, during the run or at
@@ -269,22 +273,81 @@ TEST_F(BlockPlatformTest, ABreakSendsEveryByteTheWriterPassedOnAndLosesOnlyItsBu
   EXPECT_EXIT(run(), testing::ExitedWithCode(255), "file holds 640 bytes, as expected");
 }
 
-TEST_F(BlockPlatformTest, ABreakDuringABlockSendWaitsForItAndSendsNoByteTwice) {
+TEST_F(BlockPlatformTest, ABreakDuringABlockSendEndsTheRunAtOnceAndSendsNoByteTwice) {
   const auto run = [&] {
     blocks->setBreakHandler(reportAfterBreak);
     TextWriter writer(*blocks);
     writer.create(LineText("out"));
     const std::string table = letters(4 * kTextBufferSize + 10);
     // The break arrives while the first block is being sent, after the
-    // system has taken its bytes; the run goes on to place the 4th
-    // write-out, and then the break ends it.
+    // system has taken its first 100 bytes; the handler sends the block
+    // again at its offset, and the run does not go on.
     scene = {&inner, blocks.get(), table.substr(0, kSmallBlock)};
+    inner.shortenWrite(1, 100);
     inner.duringWrite(1, [] { scene.inner->requestBreak(); });
     write(writer, table);
     std::fprintf(stderr, "the run went on after the break\n");
     scene.blocks->exitNow(0);
   };
   EXPECT_EXIT(run(), testing::ExitedWithCode(255), "file holds 384 bytes, as expected");
+}
+
+// A handler may interrupt a send anywhere, and a stop handler returns: the
+// bytes it sends go where they belong, so the interrupted send and the rest
+// of the run write nothing twice and skip nothing.
+TEST_F(BlockPlatformTest, AHandlerDuringASendLeavesEveryByteOnceInOrder) {
+  const struct {
+    const char* what;
+    int write;                // the inner write during which the handler runs
+    std::size_t shortenedTo;  // what that write takes; 0: all it is handed
+    std::size_t onFile;       // what the file holds when the handler is done
+  } cases[] = {
+      {"the first block taken in part", 1, 100, kSmallBlock},
+      {"the rest of the first block", 2, 0, kSmallBlock},
+      {"the second block taken whole", 3, 0, 2 * kSmallBlock},
+      {"the last block, sent at release", 4, 7, 2 * kSmallBlock + 200},
+  };
+  const std::string table = letters(2 * kSmallBlock + 200);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedPlatform system;
+    auto layer = std::make_unique<BlockPlatform>(system, kSmallBlock);
+    // The first block is always taken in two parts.
+    system.shortenWrite(1, 100);
+    if (c.shortenedTo != 0) system.shortenWrite(c.write, c.shortenedTo);
+    std::string seen;
+    system.duringWrite(c.write, [&] {
+      layer->writeOutForBreak();
+      seen = system.fileBytes("out");
+    });
+    TextWriter writer(*layer);
+    writer.create(LineText("out"));
+    write(writer, table);
+    writer.close();
+    EXPECT_EQ(ioResult(), 0);
+    EXPECT_EQ(seen, table.substr(0, c.onFile));
+    EXPECT_EQ(system.fileBytes("out"), table);
+  }
+}
+
+// A stop handler (closing the console, SIGTERM) sends what the writer has
+// passed on, as a break does, whether the break is held or not.
+void sendForStop() {
+  scene.blocks->writeOutForBreak();
+}
+
+TEST_F(BlockPlatformTest, AStopRequestSendsEveryByteTheWriterPassedOn) {
+  blocks->setStopHandler(sendForStop);
+  EXPECT_EQ(inner.stopHandler(), &sendForStop);
+  TextWriter writer(*blocks);
+  writer.create(LineText("out"));
+  const std::string table = letters(5 * kTextBufferSize + 50);
+  write(writer, table);
+  scene = {&inner, blocks.get(), ""};
+  blocks->holdBreak();
+  inner.requestStop();
+  EXPECT_EQ(inner.fileBytes("out"), table.substr(0, 5 * kTextBufferSize));
+  EXPECT_EQ(inner.writeOffsets("out"), (Offsets{0, kSmallBlock}));
 }
 
 }  // namespace

@@ -159,7 +159,7 @@ TEST_F(PosixPlatformTest, ReaderOnAFifoWaitsForTheWriterAndSeesItsEnd) {
   fifoReadSizes.clear();
   fifoReads = 0;
   const PosixSystemCalls calls = {systemCalls().open, readRecordingSizes, systemCalls().write,
-                                  systemCalls().close};
+                                  systemCalls().pwrite, systemCalls().close};
   PosixPlatform recording(calls);
   std::thread writerThread([name = path("fifo")] {
     const int fd = ::open(name.c_str(), O_WRONLY);
@@ -231,6 +231,9 @@ ssize_t scriptedRead(int fd, void* buffer, std::size_t count) {
 ssize_t scriptedWrite(int fd, const void* bytes, std::size_t count) {
   return writeScript.fails() ? -1 : ::write(fd, bytes, count);
 }
+ssize_t scriptedPwrite(int fd, const void* bytes, std::size_t count, off_t offset) {
+  return writeScript.fails() ? -1 : ::pwrite(fd, bytes, count, offset);
+}
 // The descriptor is released even when the call reports a failure, as
 // close(2) does after EINTR.
 int scriptedClose(int fd) {
@@ -240,7 +243,8 @@ int scriptedClose(int fd) {
   errno = number;
   return -1;
 }
-const PosixSystemCalls kScriptedCalls = {scriptedOpen, scriptedRead, scriptedWrite, scriptedClose};
+const PosixSystemCalls kScriptedCalls = {scriptedOpen, scriptedRead, scriptedWrite, scriptedPwrite,
+                                         scriptedClose};
 
 class PosixSystemCallTest : public PosixPlatformTest {
  protected:
@@ -252,7 +256,7 @@ class PosixSystemCallTest : public PosixPlatformTest {
   PosixPlatform scripted{kScriptedCalls};
 };
 
-TEST_F(PosixSystemCallTest, InterruptedOpenReadAndWriteAreRetriedButCloseIsNot) {
+TEST_F(PosixSystemCallTest, InterruptedOpenReadWritesAndWriteAtAreRetriedButCloseIsNot) {
   put(path("in"), "abc");
   openScript.interrupted = 3;
   readScript.interrupted = 2;
@@ -275,6 +279,14 @@ TEST_F(PosixSystemCallTest, InterruptedOpenReadAndWriteAreRetriedButCloseIsNot) 
   EXPECT_EQ(scripted.write(out, buffer, delivered, taken), 0);
   EXPECT_EQ(taken, 3U);
   EXPECT_EQ(writeScript.calls, 5);
+  // writeAt puts its bytes at the offset and leaves the channel's position
+  // where it was, so the next write goes on after "abc".
+  writeScript.interrupted = 6;
+  const std::uint8_t xy[] = {'X', 'Y'};
+  EXPECT_EQ(scripted.writeAt(out, 1, xy, sizeof xy, taken), 0);
+  EXPECT_EQ(taken, 2U);
+  EXPECT_EQ(writeScript.calls, 7);
+  EXPECT_EQ(scripted.write(out, buffer, 1, taken), 0);
 
   // An interrupted close has released the descriptor all the same: it is
   // reported as done and not tried again, which could release a descriptor
@@ -283,7 +295,7 @@ TEST_F(PosixSystemCallTest, InterruptedOpenReadAndWriteAreRetriedButCloseIsNot) 
   EXPECT_EQ(closeScript.calls, 1);
   EXPECT_EQ(scripted.release(in), 0);
   EXPECT_EQ(closeScript.calls, 2);
-  EXPECT_EQ(contents(path("out")), "abc");
+  EXPECT_EQ(contents(path("out")), "aXYa");
 }
 
 TEST_F(PosixSystemCallTest, FailureNumbersBecomeCodesAboveTheTextLayersOwn) {
@@ -365,6 +377,42 @@ TEST(PosixPlatformDeathTest, HeldBreakRequestRunsTheHandlerOnlyWhenReleased) {
         std::_Exit(1);
       },
       ::testing::ExitedWithCode(255), "still running\nbreak seen");
+}
+
+void stopForTest() {
+  const char message[] = "stop seen\n";
+  if (::write(STDERR_FILENO, message, sizeof message - 1) < 0) std::_Exit(2);
+}
+
+// A stop request runs the handler even while the break is held, and the
+// process then ends killed by the request's own signal; a signal that was
+// ignored when the handler was set stays ignored.
+TEST(PosixPlatformDeathTest, StopRequestRunsTheHandlerAndEndsTheProcessByItsSignal) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // SIGQUIT too, but its default action leaves a core file.
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    EXPECT_EXIT(
+        {
+          posixPlatform().setBreakHandler(breakForTest);
+          posixPlatform().setStopHandler(stopForTest);
+          posixPlatform().holdBreak();
+          std::raise(signal);
+          std::_Exit(1);
+        },
+        ::testing::KilledBySignal(signal), "stop seen")
+        << signal;
+  }
+  EXPECT_EXIT(
+      {
+        ::signal(SIGHUP, SIG_IGN);
+        posixPlatform().setStopHandler(stopForTest);
+        std::raise(SIGHUP);
+        const char message[] = "still running\n";
+        if (::write(STDERR_FILENO, message, sizeof message - 1) < 0) std::_Exit(2);
+        std::raise(SIGTERM);
+        std::_Exit(1);
+      },
+      ::testing::KilledBySignal(SIGTERM), "still running\nstop seen");
 }
 
 TEST(PosixPlatformDeathTest, ClosedStandardChannelsAreOccupiedSoThatNoFileTakesTheirNumber) {

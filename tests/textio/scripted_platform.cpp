@@ -76,6 +76,14 @@ std::vector<std::size_t> ScriptedPlatform::writeSizes(const std::string& target)
   return sizes;
 }
 
+std::vector<std::uint64_t> ScriptedPlatform::writeOffsets(const std::string& target) const {
+  std::vector<std::uint64_t> offsets;
+  for (const WriteRecord& record : writeLog_) {
+    if (record.target == target) offsets.push_back(record.offset);
+  }
+  return offsets;
+}
+
 int ScriptedPlatform::countCall(PlatformCall kind) {
   const int n = ++counts_[index(kind)];
   for (const auto& [breakKind, breakN] : breakCalls_) {
@@ -138,6 +146,16 @@ int ScriptedPlatform::read(Channel channel, std::uint8_t* buffer, std::size_t ca
 
 int ScriptedPlatform::write(Channel channel, const std::uint8_t* bytes, std::size_t count,
                             std::size_t& taken) noexcept {
+  return writeSome(channel, false, 0, bytes, count, taken);
+}
+
+int ScriptedPlatform::writeAt(Channel channel, std::uint64_t offset, const std::uint8_t* bytes,
+                              std::size_t count, std::size_t& taken) noexcept {
+  return writeSome(channel, true, offset, bytes, count, taken);
+}
+
+int ScriptedPlatform::writeSome(Channel channel, bool atOffset, std::uint64_t at,
+                                const std::uint8_t* bytes, std::size_t count, std::size_t& taken) {
   taken = 0;
   const int code = countCall(PlatformCall::kWrite);
   const int n = callCount(PlatformCall::kWrite);
@@ -151,27 +169,31 @@ int ScriptedPlatform::write(Channel channel, const std::uint8_t* bytes, std::siz
   } else {
     auto open = channels_.find(channel);
     if (open == channels_.end() || !open->second.forWriting) {
-      writeLog_.push_back({"?", count, 0, EBADF});
+      writeLog_.push_back({"?", count, 0, EBADF, at});
       return EBADF;
     }
     targetName = open->second.name;
     target = &files_[targetName];
     offset = &open->second.offset;
   }
+  // writeAt: at the offset given, the channel's own left where it is.
+  std::size_t positional = static_cast<std::size_t>(at);
+  if (atOffset) offset = &positional;
   if (code != 0) {
-    writeLog_.push_back({targetName, count, 0, code});
+    writeLog_.push_back({targetName, count, 0, code, *offset});
     return code;
   }
   std::size_t accepted = count;
   if (auto shortened = shortWrites_.find(n); shortened != shortWrites_.end()) {
     accepted = std::min(accepted, shortened->second);
   }
-  if (target->size() < *offset + accepted) target->resize(*offset + accepted);
+  const std::size_t start = *offset;
+  if (target->size() < start + accepted) target->resize(start + accepted);
   if (accepted != 0)
-    target->replace(*offset, accepted, reinterpret_cast<const char*>(bytes), accepted);
+    target->replace(start, accepted, reinterpret_cast<const char*>(bytes), accepted);
   *offset += accepted;
   taken = accepted;
-  writeLog_.push_back({targetName, count, accepted, 0});
+  writeLog_.push_back({targetName, count, accepted, 0, start});
   if (auto action = writeActions_.find(n); action != writeActions_.end()) action->second();
   return 0;
 }

@@ -18,6 +18,9 @@
 //   create hands out a new channel number from 3 on. A channel reads or writes
 //   the current bytes of its file by name at its own offset, so bytes added
 //   with setFile() after the end was reached are delivered by the next read.
+//   writeAt writes at the offset given (the gap, if any, filled with NULs)
+//   and leaves the channel's own offset alone; it is counted, fails and is
+//   logged as a write (PlatformCall::kWrite).
 // - openForReading fails with ENOENT for a name that has no file; create makes
 //   the file or empties it. release of a channel that is not open gives EBADF.
 // - Calls are counted per kind, 1-based, over the platform's whole life; an
@@ -52,12 +55,13 @@ class ScriptedPlatform final : public Platform {
   static constexpr Channel kStandardInputChannel = 0;
   static constexpr Channel kStandardOutputChannel = 1;
 
-  // One call of write, in the order made.
+  // One call of write or writeAt, in the order made.
   struct WriteRecord {
-    std::string target;  // the file's name; empty for the standard output
-    std::size_t handed;  // bytes handed to the call
-    std::size_t taken;   // bytes the call reported taken (0 when it failed)
-    int code;            // 0, or the injected failure code
+    std::string target;    // the file's name; empty for the standard output
+    std::size_t handed;    // bytes handed to the call
+    std::size_t taken;     // bytes the call reported taken (0 when it failed)
+    int code;              // 0, or the injected failure code
+    std::uint64_t offset;  // where in the file the bytes went (or would have)
   };
 
   ScriptedPlatform() = default;
@@ -102,7 +106,7 @@ class ScriptedPlatform final : public Platform {
   void shortenWrite(int n, std::size_t taken);
   // Every read delivers at most maxBytes (0: no limit beyond the capacity).
   void limitReads(std::size_t maxBytes) { readLimit_ = maxBytes; }
-  // Runs action inside the n-th write, after it has taken its bytes and
+  // Runs action inside the n-th write or writeAt, after it has taken its bytes and
   // before it returns: what a signal arriving during the system call sees.
   void duringWrite(int n, std::function<void()> action) { writeActions_[n] = std::move(action); }
   // The n-th read delivers no bytes and reports success, as a file that is
@@ -116,11 +120,15 @@ class ScriptedPlatform final : public Platform {
   // --- observation
   int callCount(PlatformCall kind) const { return counts_[index(kind)]; }
   const std::vector<WriteRecord>& writeLog() const { return writeLog_; }
-  // The bytes handed to each write call, in order, all channels together.
+  // The bytes handed to each write or writeAt call, in order, all channels
+  // together.
   std::vector<std::size_t> writeSizes() const;
-  // The bytes handed to each write call on the file name ("" for the
-  // standard output), in order.
+  // The bytes handed to each write or writeAt call on the file name ("" for
+  // the standard output), in order.
   std::vector<std::size_t> writeSizes(const std::string& target) const;
+  // The offsets at which each write or writeAt call on the file name put
+  // its bytes, in order.
+  std::vector<std::uint64_t> writeOffsets(const std::string& target) const;
   // The names passed to openForReading and to createForWriting, in order.
   const std::vector<std::string>& namesOpened() const { return namesOpened_; }
   const std::vector<std::string>& namesCreated() const { return namesCreated_; }
@@ -130,10 +138,17 @@ class ScriptedPlatform final : public Platform {
   void (*breakHandler() const)() { return breakHandler_; }
   // Whether break requests are held back (holdBreak without releaseBreak).
   bool breakHeld() const { return breakHeld_; }
+  // The handler given to setStopHandler, or nullptr.
+  void (*stopHandler() const)() { return stopHandler_; }
   // A break request from the console: runs the handler at once, or, while
   // the break is held back, when releaseBreak is called. Without a handler
   // nothing happens.
   void requestBreak();
+  // A request to end the process: runs the stop handler, if any, at once,
+  // whether the break is held or not.
+  void requestStop() {
+    if (stopHandler_ != nullptr) stopHandler_();
+  }
 
   // --- Platform
   int openForReading(const char* name, Channel& channel) noexcept override;
@@ -142,6 +157,8 @@ class ScriptedPlatform final : public Platform {
            std::size_t& delivered) noexcept override;
   int write(Channel channel, const std::uint8_t* bytes, std::size_t count,
             std::size_t& taken) noexcept override;
+  int writeAt(Channel channel, std::uint64_t offset, const std::uint8_t* bytes, std::size_t count,
+              std::size_t& taken) noexcept override;
   int release(Channel channel) noexcept override;
   bool isCharacterDevice(Channel channel) noexcept override;
   // Every file is regular but a device and one marked with setPipe; the
@@ -152,6 +169,7 @@ class ScriptedPlatform final : public Platform {
   Channel standardOutput() noexcept override { return kStandardOutputChannel; }
   ArgumentText argumentText() noexcept override;
   void setBreakHandler(void (*onBreak)()) noexcept override { breakHandler_ = onBreak; }
+  void setStopHandler(void (*onStop)()) noexcept override { stopHandler_ = onStop; }
   void holdBreak() noexcept override { breakHeld_ = true; }
   void releaseBreak() noexcept override;
   [[noreturn]] void exitNow(int status) noexcept override;
@@ -171,6 +189,10 @@ class ScriptedPlatform final : public Platform {
   static std::size_t index(PlatformCall kind) { return static_cast<std::size_t>(kind); }
   // Counts a call of kind; returns the injected code for it, or 0.
   int countCall(PlatformCall kind);
+  // The common body of write and writeAt: at the channel's own offset,
+  // moving it, or (atOffset) at `at`.
+  int writeSome(Channel channel, bool atOffset, std::uint64_t at, const std::uint8_t* bytes,
+                std::size_t count, std::size_t& taken);
 
   std::map<std::string, std::string> files_;
   std::map<std::string, bool> devices_;
@@ -200,6 +222,7 @@ class ScriptedPlatform final : public Platform {
   std::vector<std::string> namesOpened_;
   std::vector<std::string> namesCreated_;
   void (*breakHandler_)() = nullptr;
+  void (*stopHandler_)() = nullptr;
   bool breakHeld_ = false;
   bool breakPending_ = false;
 };

@@ -121,6 +121,21 @@ TEST_F(Win32PlatformTest, WriteReportsTheBytesTakenAndAppends) {
                                          7));
 }
 
+TEST_F(Win32PlatformTest, WriteAtPutsTheBytesAtTheOffset) {
+  Channel channel = -1;
+  ASSERT_EQ(platform.createForWriting(path("out").c_str(), channel), 0);
+  const std::uint8_t bytes[] = {'a', 'b', 'c', 'd', 'e', 'f'};
+  std::size_t taken = 0;
+  ASSERT_EQ(platform.writeAt(channel, 0, bytes, sizeof bytes, taken), 0);
+  EXPECT_EQ(taken, sizeof bytes);
+  ASSERT_EQ(platform.writeAt(channel, 2, bytes, 2, taken), 0);
+  EXPECT_EQ(taken, 2u);
+  // Beyond the end: the gap reads as zeros.
+  ASSERT_EQ(platform.writeAt(channel, 8, bytes + 5, 1, taken), 0);
+  EXPECT_EQ(platform.release(channel), 0);
+  EXPECT_EQ(contents("out"), std::string("ababef\0\0f", 9));
+}
+
 TEST_F(Win32PlatformTest, AFailedTransferReportsAPlatformCode) {
   put("data", "abc");
   Channel channel = -1;
@@ -303,6 +318,41 @@ TEST(Win32BreakDeathTest, ARequestStopsTheRunAtOnce) {
         for (;;) ::Sleep(1000);  // the run waits; only the break ends it
       },
       ::testing::ExitedWithCode(255), "");
+}
+
+volatile LONG runSteps = 0;  // counted by the run's thread while it runs
+volatile LONG stopSawTheRunStopped = 0;
+
+void recordStop() {
+  const LONG before = runSteps;
+  ::Sleep(100);
+  stopSawTheRunStopped = runSteps == before ? 1 : 0;
+}
+
+// Closing the console, logging off and shutting down stop the run's thread,
+// even while the break is held, run the stop handler and leave the rest to
+// the system (FALSE), which ends the process.
+TEST(Win32BreakDeathTest, AStopEventRunsTheStopHandlerOnTheStoppedRunAndIsLeftToTheSystem) {
+  const DWORD events[] = {CTRL_CLOSE_EVENT, CTRL_LOGOFF_EVENT, CTRL_SHUTDOWN_EVENT};
+  for (const DWORD event : events) {
+    EXPECT_EXIT(
+        {
+          Win32Platform& platform = win32Platform();
+          platform.setBreakHandler(endByBreak);
+          platform.setStopHandler(recordStop);
+          platform.holdBreak();
+          std::thread([event] {
+            const int leftToTheSystem = Win32Platform::handleConsoleEvent(event) == FALSE;
+            ::ExitProcess(leftToTheSystem && stopSawTheRunStopped != 0 ? 7 : 8);
+          }).detach();
+          for (;;) {
+            ::InterlockedIncrement(&runSteps);
+            ::Sleep(1);
+          }
+        },
+        ::testing::ExitedWithCode(7), "")
+        << event;
+  }
 }
 
 TEST(Win32BreakDeathTest, OtherConsoleEventsAreLeftToTheSystem) {

@@ -20,27 +20,30 @@ namespace textio {
 // that read, with nothing delivered.
 //
 // Writing: a file made with createForWriting that is a regular file (not a
-// device, a pipe or a FIFO) gathers its writes in a block. A write that does not fit the room left
-// sends the block first; a block that is full after a write is sent at once;
-// release sends what is left. Sending hands the block to the inner platform
-// in a loop until every byte is taken, or the inner platform fails or takes
-// nothing. A write whose send fails reports the failure's code; one whose
-// send is taken short reports no byte taken (the text layer's short write).
-// After either, the channel passes nothing more: later writes report the
-// same outcome, and the file keeps a prefix of what was written. A release
-// whose send fails reports the send's code (kIoErrorShortWrite when the
-// inner platform took nothing), else the release's own. The standard
-// output, character devices, and channels beyond the slots go straight
-// through, every write as it comes, as do pipes and FIFOs, whose writes may
-// wait for a reader and so must stay open to a break.
+// device, a pipe or a FIFO) gathers its writes in a block. A write that does
+// not fit the room left sends the block first; a block that is full after a
+// write is sent at once; release sends what is left. Each block goes to the
+// inner platform with writeAt at its own offset in the file (the bytes sent
+// before it), in a loop until every byte is taken, or the inner platform
+// fails or takes nothing. A write whose send fails reports the failure's
+// code; one whose send is taken short reports no byte taken (the text
+// layer's short write). After either, the channel passes nothing more: later
+// writes report the same outcome, and the file keeps a prefix of what was
+// written. A release whose send fails reports the send's code
+// (kIoErrorShortWrite when the inner platform took nothing), else the
+// release's own. The standard output, character devices, and channels beyond
+// the slots go straight through, every write as it comes, as do pipes and
+// FIFOs, whose writes may wait for a reader.
 //
-// Break requests: each send holds the break back on the inner platform for
-// its length (unless the caller holds it already), so a break never cuts a
-// send short. writeOutForBreak, called
-// from the break handler, sends every gathered byte of every write channel
-// and is async-signal-safe as long as the inner write is: it reads only
-// lock-free atomics that the main flow publishes after the bytes are in the
-// block. A write that the break interrupts before it returns is lost whole.
+// Break and stop requests: writeOutForBreak, called from the break or stop
+// handler, sends the gathered bytes of every write channel at the channel's
+// offset and is async-signal-safe as long as the inner writeAt is: it reads
+// only lock-free atomics that the main flow publishes after the bytes are in
+// the block, and a handler that interrupts a send writes the same bytes at
+// the same places again, so no byte is doubled or skipped. The break is
+// never held back here. A write that the handler interrupts before it
+// returns is lost whole, unless it was larger than a block: that one goes
+// straight to the file and may reach it in part.
 //
 // Resources: the blocks are fixed members, kReadSlots + kWriteSlots blocks
 // of kBlockSize bytes; nothing is allocated. The object is meant to live for
@@ -48,8 +51,7 @@ namespace textio {
 class BlockPlatform final : public Platform {
  public:
   // 128 KiB: large enough that the system calls of a run fall to one per
-  // 128 KiB of listing or table (plus two for the break hold around each
-  // send), small enough that all four blocks stay far below the 4 MiB that
+  // 128 KiB of listing or table, small enough that all four blocks stay far below the 4 MiB that
   // a run may use. A multiple of 128, so that the writer's write-outs fill
   // a block exactly.
   static constexpr std::size_t kBlockSize = std::size_t{128} * 1024;
@@ -70,6 +72,8 @@ class BlockPlatform final : public Platform {
            std::size_t& delivered) noexcept override;
   int write(Channel channel, const std::uint8_t* bytes, std::size_t count,
             std::size_t& taken) noexcept override;
+  int writeAt(Channel channel, std::uint64_t offset, const std::uint8_t* bytes, std::size_t count,
+              std::size_t& taken) noexcept override;
   int release(Channel channel) noexcept override;
   bool isCharacterDevice(Channel channel) noexcept override;
   bool isRegularFile(Channel channel) noexcept override;
@@ -78,14 +82,15 @@ class BlockPlatform final : public Platform {
   Channel standardOutput() noexcept override;
   ArgumentText argumentText() noexcept override;
   void setBreakHandler(void (*onBreak)()) noexcept override;
+  void setStopHandler(void (*onStop)()) noexcept override;
   void holdBreak() noexcept override;
   void releaseBreak() noexcept override;
   [[noreturn]] void exitNow(int status) noexcept override;
 
-  // Sends the gathered bytes of every write channel to the inner platform,
-  // without holding the break and without changing any state, so that it
-  // may run inside a break handler that interrupted any call of this
-  // object. Failures are ignored: the process ends next.
+  // Sends the gathered bytes of every write channel to the inner platform at
+  // the channel's offset, without changing any state, so that it may run
+  // inside a break or stop handler that interrupted any call of this object,
+  // and more than once. Failures are ignored: the process ends next.
   void writeOutForBreak() noexcept;
 
  private:
@@ -97,38 +102,39 @@ class BlockPlatform final : public Platform {
     std::uint8_t block[kBlockSize];
   };
   // What the break handler reads is atomic: bound and channel are published
-  // before any byte is gathered, fill after the bytes are in the block.
+  // before any byte is gathered, fill after the bytes are in the block. A
+  // send publishes fill = 0 before it advances offset, so that a handler
+  // sees the block's bytes with the offset they belong at, or no bytes.
   struct WriteSlot {
     std::atomic<bool> bound{false};
     std::atomic<Channel> channel{-1};
     std::atomic<std::size_t> fill{0};
-    bool failed = false;  // a send failed or fell short: pass nothing more
-    int code = 0;         // that send's code; 0 when it fell short
+    std::atomic<std::uint64_t> offset{0};  // bytes of the file sent so far
+    bool failed = false;                   // a send failed or fell short: pass nothing more
+    int code = 0;                          // that send's code; 0 when it fell short
     std::uint8_t block[kBlockSize];
   };
   static_assert(std::atomic<bool>::is_always_lock_free);
   static_assert(std::atomic<Channel>::is_always_lock_free);
   static_assert(std::atomic<std::size_t>::is_always_lock_free);
+  static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
 
   ReadSlot* readSlot(Channel channel) noexcept;
   WriteSlot* writeSlot(Channel channel) noexcept;
-  // Hands block[0 .. fill) to the inner platform until it is all taken;
-  // 0, the inner code, or kIoErrorShortWrite when nothing was taken. Leaves
-  // the slot empty, and failed when the send was not whole.
+  // Hands block[0 .. fill) to the inner platform at the slot's offset until
+  // it is all taken; 0, the inner code, or kIoErrorShortWrite when nothing
+  // was taken. Leaves the slot empty, its offset past the bytes when they
+  // were all taken, and failed when the send was not whole.
   int send(WriteSlot& slot) noexcept;
-  // Writes count bytes in a loop as send does, but from the caller's bytes.
-  int writeAll(Channel channel, const std::uint8_t* bytes, std::size_t count) noexcept;
-
-  // Holds the break for a send unless the caller holds it already: holding
-  // does not nest, so a send must not end the caller's hold.
-  void holdForSend() noexcept;
-  void releaseAfterSend() noexcept;
+  // Writes bytes[0 .. count) at offset with writeAt in a loop until every
+  // byte is taken: 0, the inner code, or kIoErrorShortWrite.
+  int writeAllAt(Channel channel, std::uint64_t offset, const std::uint8_t* bytes,
+                 std::size_t count) noexcept;
 
   Platform* inner_;
   std::size_t blockSize_;
   ReadSlot readSlots_[kReadSlots];
   WriteSlot writeSlots_[kWriteSlots];
-  bool callerHolds_ = false;  // between the caller's holdBreak and releaseBreak
 };
 
 }  // namespace textio

@@ -59,6 +59,14 @@ class Platform {
   // Writes count bytes in one call and reports how many were taken.
   virtual int write(Channel channel, const std::uint8_t* bytes, std::size_t count,
                     std::size_t& taken) noexcept = 0;
+  // Writes count bytes in one call at the byte offset of a file made with
+  // createForWriting, whatever was written before, and reports how many were
+  // taken. Writing the same bytes at the same offset again leaves the file
+  // as it was, so a write that a signal handler repeats doubles nothing.
+  // Whether the channel's own position moves is the system's affair: a
+  // channel is written with write or with writeAt, not both.
+  virtual int writeAt(Channel channel, std::uint64_t offset, const std::uint8_t* bytes,
+                      std::size_t count, std::size_t& taken) noexcept = 0;
   // Releases a channel opened by openForReading or createForWriting.
   virtual int release(Channel channel) noexcept = 0;
   // Whether the channel is a character device such as a terminal.
@@ -79,6 +87,14 @@ class Platform {
   // handler, so it may only write out buffers through this interface and end
   // the process with exitNow.
   virtual void setBreakHandler(void (*onBreak)()) noexcept = 0;
+  // Arranges for onStop to run when the process is told to end (SIGTERM,
+  // SIGHUP and SIGQUIT on POSIX; the console's close, logoff and shutdown
+  // events on Windows). onStop may run inside a signal handler or while the
+  // run's thread is stopped at any instruction, so it may only write out
+  // buffers through this interface; it returns, and the process then ends
+  // as that request ends it without a handler. The break hold does not hold
+  // it back.
+  virtual void setStopHandler(void (*onStop)()) noexcept = 0;
   // Holds back break requests until releaseBreak: one that arrives meanwhile
   // runs the break handler only when releaseBreak is called. Holding does not
   // nest; a hold that is never released lasts until the process ends, and a
