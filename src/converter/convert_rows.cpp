@@ -18,8 +18,9 @@ namespace {
 bool convertValue(ConverterState& state, std::int16_t& code) noexcept {
   const numtext::ExtendedReal value = numtext::readNumber(state.input);
   // One rounding, to nearest with ties to even; beyond the largest double
-  // the result is an infinity, which no cell can show.
-  state.cellValue = value.toDouble();
+  // the result is an infinity, which no cell can show. No flag is read in
+  // the run, so its common path raises none.
+  state.cellValue = value.toDouble<numtext::FlagRaising::kSkip>();
   const bool finite = std::isfinite(state.cellValue);
   if (finite) {
     numtext::formatScientific(state.cellValue, kCellWidth, state.lineBuffer);

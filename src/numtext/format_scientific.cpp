@@ -49,7 +49,8 @@ void formatScientific(double value, std::int16_t width, textio::LineText& text) 
     composeScientific(widened.isNegative(), 0, 0, s, width, text);
     return;
   }
-  const ScaledDecimal scaled = scaleToEighteenDigits(widened.absolute());
+  // The flags are cleared on the way out whatever they are.
+  const ScaledDecimal scaled = scaleToEighteenDigits<FlagRaising::kSkip>(widened.absolute());
   composeScientific(widened.isNegative(), scaled.exponent, scaled.digits, s, width, text);
 }
 

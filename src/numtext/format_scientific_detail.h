@@ -142,7 +142,9 @@ inline std::uint64_t roundedTenth(std::uint64_t v) noexcept {
 // exponent, E = floor(e * 19728 / 65536), v = scaleByPowerOfTen(magnitude,
 // 17 - E) rounded to an integer (nearest, ties to even); when v >= 10^18,
 // v = v / 10 (one rounding) rounded to an integer again, and E + 1. Raises
-// the flags of its ExtendedReal operations; the caller chooses the mode.
+// the flags of its ExtendedReal operations (FlagRaising::kSkip: the same
+// digits, the flags unspecified); the caller chooses the mode.
+template <FlagRaising kFlags = FlagRaising::kRaise>
 inline ScaledDecimal scaleToEighteenDigits(ExtendedReal magnitude) noexcept {
   CONVERTER_PRECONDITION(!magnitude.isNegative() && magnitude.exponentField() >= 1 &&
                          magnitude.exponentField() < ExtendedReal::kMaxExponentField);
@@ -154,8 +156,8 @@ inline ScaledDecimal scaleToEighteenDigits(ExtendedReal magnitude) noexcept {
       (binaryExponent * detail::kLog10Of2Times65536) >> detail::kLog10Of2Shift);
   // |exponent| <= 4932, so 17 - exponent fits 16 bits. The estimate is at
   // most one too small, so the scaled value stays below 10^19 < 2^64.
-  std::uint64_t v =
-      nearestInteger(scaleByPowerOfTen(magnitude, static_cast<std::int16_t>(17 - exponent)));
+  std::uint64_t v = nearestInteger(
+      scaleByPowerOfTen<kFlags>(magnitude, static_cast<std::int16_t>(17 - exponent)));
   if (v >= detail::kDigitBoundInteger) {
     v = roundedTenth(v);
     ++exponent;

@@ -232,14 +232,16 @@ inline bool scanNumberToken(const std::uint8_t* token, std::size_t length,
 // integers, which gives the same value as the rounded steps. Runs in the
 // caller's arithmetic mode and raises its flags: overflow leaves an infinity
 // and kOverflow, which the caller must test. token must satisfy the
-// NumberToken invariants.
+// NumberToken invariants. FlagRaising::kSkip: the same value, the flags
+// unspecified; the caller tests the result for an infinity instead.
+template <FlagRaising kFlags = FlagRaising::kRaise>
 inline ExtendedReal numberTokenValue(const NumberToken& token) noexcept {
   const ExtendedReal accumulator =
       token.manyDigits ? detail::accumulateManyDigits(token.mantissa, token.mantissaLength)
                        : ExtendedReal::fromUnsigned(token.exactDigits);
   // |scale| <= 4998 + 63, well inside the 16-bit range.
   const auto scale = static_cast<std::int16_t>(token.writtenExponent - token.fractionDigits);
-  const ExtendedReal magnitude = scaleByPowerOfTen(accumulator, scale);
+  const ExtendedReal magnitude = scaleByPowerOfTen<kFlags>(accumulator, scale);
   // Exact negation by the sign bit alone, without a branch on the sign.
   const auto signBit = static_cast<std::uint16_t>(token.negative ? ExtendedReal::kSignMask : 0);
   return ExtendedReal::fromBits(static_cast<std::uint16_t>(magnitude.signExponent() ^ signBit),

@@ -23,12 +23,12 @@ inline bool parseNumberToken(const std::uint8_t* token, std::size_t length,
   const ConversionMode mode;
   NumberToken scanned;
   if (!scanNumberToken(token, length, scanned)) return false;
-  const ExtendedReal result = numberTokenValue(scanned);
   // Only overflow can occur (the operands are finite and the divisors
-  // non-zero); the invalid flag is tested as well for safety.
-  if ((arithmeticFlags() & (ArithmeticFlags::kOverflow | ArithmeticFlags::kInvalid)) != 0) {
-    return false;
-  }
+  // non-zero), and it leaves an infinity: the result shows it without the
+  // flags, which the tabulated scalings need not raise. A NaN, which no
+  // operation here can make, is refused as well for safety.
+  const ExtendedReal result = numberTokenValue<FlagRaising::kSkip>(scanned);
+  if (!result.isFinite()) return false;
   value = result;
   return true;
 }

@@ -65,6 +65,8 @@ extern const std::array<std::uint64_t, kTabulatedPowerLimit + 1> kTabulatedRecip
 // tabulated path is a table look-up and one operation, and when the
 // compiler's budget once left it out of line a whole run took 44 more
 // instructions per value of bench/make_listing's listing (callgrind).
+// FlagRaising::kSkip: the same value, the flags unspecified.
+template <FlagRaising kFlags = FlagRaising::kRaise>
 [[gnu::always_inline]] inline ExtendedReal scaleByPowerOfTen(ExtendedReal x,
                                                              std::int16_t n) noexcept;
 
@@ -93,6 +95,7 @@ ExtendedReal scaleByPowerOfTenGeneral(ExtendedReal x, std::int16_t n) noexcept;
 ExtendedReal stepwisePowerOfTen(unsigned magnitude) noexcept;
 }  // namespace detail
 
+template <FlagRaising kFlags>
 [[gnu::always_inline]] inline ExtendedReal scaleByPowerOfTen(ExtendedReal x,
                                                              std::int16_t n) noexcept {
   CONVERTER_PRECONDITION(n >= -kMaxPowerOfTenScale && n <= kMaxPowerOfTenScale);
@@ -103,23 +106,23 @@ ExtendedReal stepwisePowerOfTen(unsigned magnitude) noexcept;
   if (n == 0) return x;
   const TabulatedPowerOfTen& entry = kTabulatedPowersOfTen[static_cast<std::size_t>(magnitude)];
   const std::uint64_t reciprocal = kTabulatedReciprocals[static_cast<std::size_t>(magnitude)];
-  raiseArithmeticFlags(entry.flags);
   const int field = x.exponentField();
   if (static_cast<unsigned>(field - detail::kScaleSafeFieldMargin) <=
       static_cast<unsigned>(detail::kScaleSafeFieldLimit - detail::kScaleSafeFieldMargin))
       [[likely]] {
+    if constexpr (kFlags == FlagRaising::kRaise) raiseArithmeticFlags(entry.flags);
     // The product or quotient is normal with room for the rounding carry,
     // so it is rounded at once: the same steps as * and / without their
     // range tests (a whole run: 706 to 675 instructions per value of
     // bench/make_listing's listing, callgrind).
     const auto sign = static_cast<std::uint16_t>(x.signExponent() & ExtendedReal::kSignMask);
     if (n > 0) {
-      return detail::roundNormal(
+      return detail::roundNormal<kFlags>(
           sign, detail::multiplySignificands(field, x.significand(), entry.signExponent,
                                              entry.significand));
     }
     const std::uint64_t divisor = entry.significand;
-    return detail::roundNormal(
+    return detail::roundNormal<kFlags>(
         sign,
         detail::divideAligned(
             detail::alignDividend(field, x.significand(), entry.signExponent, divisor), divisor,
@@ -128,6 +131,7 @@ ExtendedReal stepwisePowerOfTen(unsigned magnitude) noexcept;
               return detail::divide128By64WithReciprocal(high, low, divisor, reciprocal, remainder);
             }));
   }
+  raiseArithmeticFlags(entry.flags);
   const ExtendedReal power = ExtendedReal::fromBits(entry.signExponent, entry.significand);
   if (n > 0) return x * power;
   return divideWithReciprocal(x, power, reciprocal);

@@ -115,6 +115,9 @@ TEST(ExtendedRealToDouble, RoundsOnceAtEveryBoundary) {
     clearArithmeticFlags();
     EXPECT_EQ(std::bit_cast<std::uint64_t>(c.value.toDouble()), c.doubleBits) << hex(c.value);
     EXPECT_EQ(arithmeticFlags(), c.flags) << hex(c.value);
+    // Without the flags, the same double.
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(c.value.toDouble<FlagRaising::kSkip>()), c.doubleBits)
+        << hex(c.value);
   }
 }
 

@@ -240,9 +240,9 @@ long double hardwareScale(long double x, int n) {
   return value;
 }
 
-TEST(ScaleByPowerOfTen, MatchesTheHardwareSequenceForEveryPower) {
-  if (!kLongDoubleIsExtended) GTEST_SKIP() << "long double is not the double-extended format";
-  const ExtendedReal operands[] = {
+// Operands at the edges of the paths of scaleByPowerOfTen.
+std::vector<ExtendedReal> edgeOperands() {
+  return {
       ExtendedReal::fromUnsigned(1),
       ExtendedReal::fromUnsigned(123456789012345678u),
       ExtendedReal::fromBits(0x3FFF, 0xC90FDAA22168C235u),
@@ -260,6 +260,26 @@ TEST(ScaleByPowerOfTen, MatchesTheHardwareSequenceForEveryPower) {
       ExtendedReal::fromBits(0x7B73, 0xFFFFFFFFFFFFFFFFu),
       ExtendedReal::fromBits(0xC005, 0xADF85458A2BB4A9Bu),
   };
+}
+
+TEST(ScaleByPowerOfTen, SkippingTheFlagsGivesTheSameBitsForEveryPower) {
+  int mismatches = 0;
+  for (const ExtendedReal& x : edgeOperands()) {
+    for (int n = -8192; n <= 8192; ++n) {
+      const auto scale = static_cast<std::int16_t>(n);
+      const ExtendedReal flagged = scaleByPowerOfTen(x, scale);
+      const ExtendedReal skipped = scaleByPowerOfTen<FlagRaising::kSkip>(x, scale);
+      if (!skipped.sameBits(flagged) && ++mismatches <= 10) {
+        ADD_FAILURE() << hex(x) << " n=" << n << ": " << hex(skipped) << " vs " << hex(flagged);
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+TEST(ScaleByPowerOfTen, MatchesTheHardwareSequenceForEveryPower) {
+  if (!kLongDoubleIsExtended) GTEST_SKIP() << "long double is not the double-extended format";
+  const std::vector<ExtendedReal> operands = edgeOperands();
   constexpr int kCompared =
       F::kInvalid | F::kDivideByZero | F::kOverflow | F::kUnderflow | F::kInexact;
   int mismatches = 0;

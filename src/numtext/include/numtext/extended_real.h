@@ -41,6 +41,15 @@ inline void setArithmeticFlags(std::uint8_t flags) noexcept {
   detail::arithmeticFlagState = flags;
 }
 
+// Whether the common path of a rounding raises its flags. kRaise is the
+// arithmetic of the type; kSkip serves conversion stages that look only at
+// the value they round to: the value is the same bit for bit, and the
+// flags left behind are unspecified (the other paths still raise theirs).
+// Skipping the flags of the tabulated scalings and of the rounding into a
+// double, which the tool never reads, took a whole run from 665 to 645
+// instructions per value of bench/make_listing's listing (callgrind).
+enum class FlagRaising { kRaise, kSkip };
+
 // A binary floating-point value in the IEEE 754 double-extended format:
 // sign bit, 15-bit exponent field biased by 16383, and a 64-bit significand
 // whose bit 63 is the explicit integer bit.
@@ -134,6 +143,8 @@ class ExtendedReal {
   // Rounded once to the nearest double, ties to even: into the double's
   // subnormals and zero below its normal range (underflow when tiny and
   // inexact), infinity beyond its range (overflow). A NaN stays a NaN.
+  // FlagRaising::kSkip: the same value, the flags unspecified.
+  template <FlagRaising kFlags = FlagRaising::kRaise>
   inline double toDouble() const noexcept;
 
   // Correctly rounded addition (see the class comment). Multiplication and
@@ -211,10 +222,11 @@ struct UnroundedResult {
 // low != 0. Domain: isNormalField(r.field). A carry out of field 7FFEh
 // gives the bits of infinity without kOverflow; roundResult sees to that
 // case.
+template <FlagRaising kFlags = FlagRaising::kRaise>
 inline ExtendedReal roundNormal(std::uint16_t sign, const UnroundedResult& r) noexcept {
   CONVERTER_PRECONDITION(isNormalField(r.field) && (r.high & ExtendedReal::kIntegerBit) != 0);
   // low == 0 neither rounds up nor raises a flag.
-  raiseArithmeticFlags(inexactWhen(r.low));
+  if constexpr (kFlags == FlagRaising::kRaise) raiseArithmeticFlags(inexactWhen(r.low));
   std::uint64_t high = r.high + (roundsUp(r.high, r.low) ? 1u : 0u);
   int field = r.field;
   if (high == 0) [[unlikely]] {  // the carry ran out of the 64 bits
@@ -327,6 +339,7 @@ inline ExtendedReal divideWith(const ExtendedReal& a, const ExtendedReal& b,
 // the double's normal range: the double with exponent field doubleField,
 // 1 to 7FEh, and sign bit signBit. A carry out of field 7FEh gives the bits
 // of infinity without kOverflow; toDoubleGeneral sees to that case.
+template <FlagRaising kFlags = FlagRaising::kRaise>
 inline double roundToNormalDouble(std::uint64_t signBit, int doubleField,
                                   std::uint64_t s) noexcept {
   CONVERTER_PRECONDITION(static_cast<unsigned>(doubleField - 1) < 0x7FEu &&
@@ -334,7 +347,7 @@ inline double roundToNormalDouble(std::uint64_t signBit, int doubleField,
   // 53 bits kept, 11 dropped; the dropped bits moved to the top of a word.
   std::uint64_t kept = s >> 11;
   const std::uint64_t dropped = s << 53;
-  raiseArithmeticFlags(inexactWhen(dropped));
+  if constexpr (kFlags == FlagRaising::kRaise) raiseArithmeticFlags(inexactWhen(dropped));
   kept += roundsUp(kept, dropped) ? 1u : 0u;
   // kept holds the hidden bit 2^52 (or 2^53 after a carry), which adds one
   // (or two) to the exponent field: the carry moves into the exponent.
@@ -390,6 +403,7 @@ inline ExtendedReal divideWithReciprocal(const ExtendedReal& a, const ExtendedRe
                             });
 }
 
+template <FlagRaising kFlags>
 inline double ExtendedReal::toDouble() const noexcept {
   CONVERTER_PRECONDITION(detail::isEncoding(*this));
   // The double's exponent field for this value: biased by 1023 instead of
@@ -398,8 +412,8 @@ inline double ExtendedReal::toDouble() const noexcept {
   const int doubleField = exponentField() - kFieldShift;
   if (static_cast<unsigned>(doubleField - 1) < 0x7FDu && (significand_ & kIntegerBit) != 0)
       [[likely]] {
-    return detail::roundToNormalDouble(static_cast<std::uint64_t>(signExponent_ & kSignMask) << 48,
-                                       doubleField, significand_);
+    return detail::roundToNormalDouble<kFlags>(
+        static_cast<std::uint64_t>(signExponent_ & kSignMask) << 48, doubleField, significand_);
   }
   return detail::toDoubleGeneral(*this);
 }
