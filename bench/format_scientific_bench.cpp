@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "conversion_mode.h"
+#include "conversion_flags_scope.h"
 #include "numtext/extended_real.h"
 #include "numtext/format_scientific.h"
 #include "scale_by_power_of_ten.h"
@@ -22,7 +22,7 @@ constexpr std::int16_t kCellWidth = 23;
 // of that many digits, scaled to a random decimal exponent in -30..30,
 // rounded to a double, half of them negative.
 std::vector<double> makeValues(int significantDigits, std::size_t count) {
-  const numtext::ConversionMode mode;
+  const numtext::ConversionFlagsScope flagsScope;
   std::mt19937_64 random(0xBE7C0000u + static_cast<unsigned>(significantDigits));
   std::uint64_t low = 1;
   for (int i = 1; i < significantDigits; ++i) low *= 10;

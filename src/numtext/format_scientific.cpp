@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "conversion_mode.h"
+#include "conversion_flags_scope.h"
 #include "format_scientific_detail.h"
 #include "textio/precondition.h"
 
@@ -33,7 +33,7 @@ void fitIntoField(std::string_view text, std::int16_t width, textio::LineText& r
 }
 
 void formatScientific(double value, std::int16_t width, textio::LineText& text) noexcept {
-  const ConversionMode mode;
+  const ConversionFlagsScope flagsScope;
   const int s = significantDigitsForWidth(width);
   const ExtendedReal widened = ExtendedReal::fromDouble(value);
   if (widened.exponentField() == ExtendedReal::kMaxExponentField) {

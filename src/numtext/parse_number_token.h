@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "conversion_mode.h"
+#include "conversion_flags_scope.h"
 #include "number_token.h"
 #include "numtext/extended_real.h"
 
@@ -20,7 +20,7 @@ namespace numtext {
 // its exponent lies outside -4998..4998, or the value overflows.
 inline bool parseNumberToken(const std::uint8_t* token, std::size_t length,
                              ExtendedReal& value) noexcept {
-  const ConversionMode mode;
+  const ConversionFlagsScope flagsScope;
   NumberToken scanned;
   if (!scanNumberToken(token, length, scanned)) return false;
   // Only overflow can occur (the operands are finite and the divisors

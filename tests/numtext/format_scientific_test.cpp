@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "conversion_mode.h"
+#include "conversion_flags_scope.h"
 #include "extended_real_test_support.h"
 #include "format_scientific_detail.h"
 #include "numtext/extended_real.h"
@@ -97,7 +97,7 @@ void PrintTo(const ScaleCase& c, std::ostream* os) {
 class ScaleToEighteenDigits : public testing::TestWithParam<ScaleCase> {};
 
 TEST_P(ScaleToEighteenDigits, GivesExponentAndInteger) {
-  const ConversionMode mode;
+  const ConversionFlagsScope flagsScope;
   const ScaledDecimal scaled =
       scaleToEighteenDigits(ExtendedReal::fromDouble(doubleFromBits(GetParam().bits)));
   EXPECT_EQ(scaled.exponent, GetParam().exponent);
@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
 // 123456.789 passes through E = 4, v = 1234567890000000043.125 (to be rounded
 // to an integer, which reaches 10^18) and v / 10 = 123456789000000004.296875.
 TEST(ScaleToEighteenDigits, CorrectsTheEstimateOfExampleValue) {
-  const ConversionMode mode;
+  const ConversionFlagsScope flagsScope;
   const ExtendedReal value = ExtendedReal::fromDouble(doubleFromBits(0x40FE240C9FBE76C9));
   const ExtendedReal scaled = scaleByPowerOfTen(value, 17 - 4);
   EXPECT_TRUE(scaled.sameBits(ExtendedReal::fromBits(0x403B, 0x891087A3B46DA159)));
@@ -139,7 +139,7 @@ TEST(ScaleToEighteenDigits, CorrectsTheEstimateOfExampleValue) {
 // arithmetic: v / 10 rounded to the significand and then to an integer, and
 // rounding to an integer across the binades the scaled value can reach.
 TEST(EighteenDigitInteger, NearestIntegerAndRoundedTenthMatchExtendedArithmetic) {
-  const ConversionMode mode;
+  const ConversionFlagsScope flagsScope;
   const ExtendedReal ten = ExtendedReal::fromInteger(10);
   constexpr std::uint64_t kTenToEighteen = 1000000000000000000;
   std::mt19937_64 random(0x5EED0003);
@@ -342,7 +342,7 @@ ScaledDecimal referenceScale(double value) {
 }
 
 TEST(ScaleToEighteenDigits, MatchesX87ExtendedArithmetic) {
-  const ConversionMode mode;
+  const ConversionFlagsScope flagsScope;
   std::mt19937_64 random(0x5EED0002);
   for (int i = 0; i < 300000; ++i) {
     std::uint64_t bits = random() & 0x7FFFFFFFFFFFFFFF;

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "conversion_mode.h"
+#include "conversion_flags_scope.h"
 #include "extended_real_test_support.h"
 #include "number_token.h"
 #include "numtext/extended_real.h"
@@ -207,7 +207,7 @@ TEST(NumberTokenValue, ExactIntegerPathAgreesWithRoundedSteps) {
     digitStrings.push_back(randomDigits(1 + random() % kMaxNumberTokenLength));
   }
 
-  const ConversionMode mode;
+  const ConversionFlagsScope flagsScope;
   for (const std::string& digits : digitStrings) {
     SCOPED_TRACE(digits);
     NumberToken token;
@@ -344,7 +344,7 @@ TEST(ParseNumberToken, FailureLeavesTheValueUntouchedAndTheFlagsClear) {
 // step by step, every digit through the rounded ExtendedReal steps, then
 // the scale and the sign; false when the token is no number.
 bool referenceValue(std::string_view token, ExtendedReal& value) {
-  const ConversionMode mode;
+  const ConversionFlagsScope flagsScope;
   std::size_t i = 0;
   const bool negative = !token.empty() && token[0] == '-';
   if (!token.empty() && (token[0] == '+' || token[0] == '-')) ++i;

@@ -10,7 +10,7 @@ namespace numtext {
 
 // Sticky exception flags of ExtendedReal arithmetic. Every operation ORs in
 // the flags it raises; nothing clears them but clearArithmeticFlags() and the
-// ConversionMode guard. All exceptions are masked: an operation always
+// ConversionFlagsScope guard. All exceptions are masked: an operation always
 // delivers its default result (infinity, a subnormal or zero, a NaN).
 struct ArithmeticFlags {
   static constexpr std::uint8_t kInvalid = 0x01;       // 0*inf, inf-inf, 0/0, inf/inf, NaN compare

@@ -1,4 +1,4 @@
-#include "conversion_mode.h"
+#include "conversion_flags_scope.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ constexpr std::uint8_t kCallerFlags = ArithmeticFlags::kInexact | ArithmeticFlag
 
 // Raises overflow inside a conversion and leaves the scope early or at its end.
 bool convertWithOverflow(bool leaveEarly) {
-  ConversionMode mode;
+  ConversionFlagsScope mode;
   if (arithmeticFlags() != 0) return false;  // entering cleared the caller's flags
   const ExtendedReal huge = ExtendedReal::fromBits(0x7FFE, 0xFFFFFFFFFFFFFFFFu);
   const ExtendedReal result = huge * huge;
@@ -21,7 +21,7 @@ bool convertWithOverflow(bool leaveEarly) {
   return (arithmeticFlags() & ArithmeticFlags::kOverflow) != 0;
 }
 
-TEST(ConversionMode, ClearsTheFlagsOnEntryAndAgainOnEveryWayOut) {
+TEST(ConversionFlagsScope, ClearsTheFlagsOnEntryAndAgainOnEveryWayOut) {
   for (bool leaveEarly : {false, true}) {
     setArithmeticFlags(kCallerFlags);
     EXPECT_TRUE(convertWithOverflow(leaveEarly));
@@ -29,13 +29,13 @@ TEST(ConversionMode, ClearsTheFlagsOnEntryAndAgainOnEveryWayOut) {
   }
 }
 
-TEST(ConversionMode, NestedGuardsLeaveTheFlagsClear) {
+TEST(ConversionFlagsScope, NestedGuardsLeaveTheFlagsClear) {
   setArithmeticFlags(kCallerFlags);
   {
-    ConversionMode outer;
+    ConversionFlagsScope outer;
     raiseArithmeticFlags(ArithmeticFlags::kUnderflow);
     {
-      ConversionMode inner;
+      ConversionFlagsScope inner;
       EXPECT_EQ(arithmeticFlags(), 0);
       raiseArithmeticFlags(ArithmeticFlags::kInvalid);
     }

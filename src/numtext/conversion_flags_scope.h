@@ -6,7 +6,7 @@
 
 namespace numtext {
 
-// The floating-point mode of a number conversion, as a scoped guard.
+// The sticky flags of a number conversion, as a scoped guard.
 //
 // ExtendedReal arithmetic has one mode only: every operation rounds to
 // nearest with ties to even to a 64-bit significand with every exception
@@ -15,12 +15,12 @@ namespace numtext {
 // on entry, so that the conversion sees only what it raises itself, and
 // clears them again on every way out of the scope, so that nothing raised
 // inside a conversion (an overflow, say) surfaces after it.
-class ConversionMode {
+class ConversionFlagsScope {
  public:
-  ConversionMode() noexcept { clearArithmeticFlags(); }
-  ~ConversionMode() { clearArithmeticFlags(); }
-  ConversionMode(const ConversionMode&) = delete;
-  ConversionMode& operator=(const ConversionMode&) = delete;
+  ConversionFlagsScope() noexcept { clearArithmeticFlags(); }
+  ~ConversionFlagsScope() { clearArithmeticFlags(); }
+  ConversionFlagsScope(const ConversionFlagsScope&) = delete;
+  ConversionFlagsScope& operator=(const ConversionFlagsScope&) = delete;
 };
 
 }  // namespace numtext
