@@ -117,12 +117,16 @@ int BlockPlatform::send(WriteSlot& slot) noexcept {
   // old offset with no bytes, or the new one.
   slot.fill.store(0, std::memory_order_release);
   if (code != 0) {
-    slot.failed = true;
-    slot.code = code == kIoErrorShortWrite ? 0 : code;
+    markFailed(slot, code);
     return code;
   }
   slot.offset.store(offset + fill, std::memory_order_release);
   return 0;
+}
+
+void BlockPlatform::markFailed(WriteSlot& slot, int code) noexcept {
+  slot.failed = true;
+  slot.code = code == kIoErrorShortWrite ? 0 : code;
 }
 
 int BlockPlatform::write(Channel channel, const std::uint8_t* bytes, std::size_t count,
@@ -141,8 +145,7 @@ int BlockPlatform::write(Channel channel, const std::uint8_t* bytes, std::size_t
     const std::uint64_t offset = slot->offset.load(std::memory_order_relaxed);
     const int code = writeAllAt(channel, offset, bytes, count);
     if (code != 0) {
-      slot->failed = true;
-      slot->code = code == kIoErrorShortWrite ? 0 : code;
+      markFailed(*slot, code);
       return slot->code;
     }
     slot->offset.store(offset + count, std::memory_order_release);

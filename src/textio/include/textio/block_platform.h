@@ -126,6 +126,10 @@ class BlockPlatform final : public Platform {
   // was taken. Leaves the slot empty, its offset past the bytes when they
   // were all taken, and failed when the send was not whole.
   int send(WriteSlot& slot) noexcept;
+  // Marks the slot failed after a send that returned code (not 0): it passes
+  // nothing more, and later writes report code, or no byte taken when the
+  // send fell short.
+  static void markFailed(WriteSlot& slot, int code) noexcept;
   // Writes bytes[0 .. count) at offset with writeAt in a loop until every
   // byte is taken: 0, the inner code, or kIoErrorShortWrite.
   int writeAllAt(Channel channel, std::uint64_t offset, const std::uint8_t* bytes,
