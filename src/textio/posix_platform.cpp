@@ -203,6 +203,15 @@ namespace {
 // The requests to end the process that a stop handler sees.
 constexpr int kStopSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
 
+// Blocks (SIG_BLOCK) or unblocks (SIG_UNBLOCK) the one signal; async-signal-
+// safe.
+void maskSignal(int how, int signal) noexcept {
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  ::sigprocmask(how, &only, nullptr);
+}
+
 }  // namespace
 
 void PosixPlatform::handleStopSignal(int signal) noexcept {
@@ -217,10 +226,7 @@ void PosixPlatform::handleStopSignal(int signal) noexcept {
   // The signal is blocked while its handler runs: raised again, it is
   // pending, and unblocking it delivers it with its default action.
   ::raise(signal);
-  sigset_t raised;
-  sigemptyset(&raised);
-  sigaddset(&raised, signal);
-  ::sigprocmask(SIG_UNBLOCK, &raised, nullptr);
+  maskSignal(SIG_UNBLOCK, signal);
   ::_exit(128 + signal);  // only if the default action did not end the process
 }
 
@@ -241,23 +247,12 @@ void PosixPlatform::setStopHandler(void (*onStop)()) noexcept {
   }
 }
 
-namespace {
-
-void maskBreakSignal(int how) noexcept {
-  sigset_t breakSignal;
-  sigemptyset(&breakSignal);
-  sigaddset(&breakSignal, SIGINT);
-  ::sigprocmask(how, &breakSignal, nullptr);
-}
-
-}  // namespace
-
 void PosixPlatform::holdBreak() noexcept {
-  maskBreakSignal(SIG_BLOCK);
+  maskSignal(SIG_BLOCK, SIGINT);
 }
 
 void PosixPlatform::releaseBreak() noexcept {
-  maskBreakSignal(SIG_UNBLOCK);
+  maskSignal(SIG_UNBLOCK, SIGINT);
 }
 
 void PosixPlatform::exitNow(int status) noexcept {
