@@ -7,10 +7,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "numtext/byte_lanes.h"
 #include "numtext/extended_real.h"
 #include "scale_by_power_of_ten.h"
+#include "textio/precondition.h"
 
 namespace numtext {
 
@@ -23,7 +25,8 @@ inline constexpr std::size_t kExactDigitCount = 19;
 
 // A token that follows the number grammar, taken apart.
 //
-// Invariants (as scanNumberToken leaves it): digitCount <= 64;
+// Invariants (as scanNumber leaves it for a number of at most 64 bytes, and
+// scanNumberToken for every token it accepts): digitCount <= 64;
 // 0 <= fractionDigits <= 63 and fractionDigits <= digitCount;
 // -4998 <= writtenExponent <= 4998. With digitCount <= kExactDigitCount,
 // exactDigits is the integer that the digits form, read without the point;
@@ -66,28 +69,16 @@ inline constexpr std::uint8_t kFastLimitLastDigit = 5;
 inline constexpr std::uint64_t kDigitGroupScale[9] = {1,      10,      100,      1000,     10000,
                                                       100000, 1000000, 10000000, 100000000};
 
-// token[i .. i+7] in the lanes of a word from the lowest up; lanes from
-// length on hold 0, which is neither a digit nor a mark. A token of at least
-// eight bytes gives its last eight bytes, shifted down past those before i.
-// i <= length.
-inline std::uint64_t lanesFrom(const std::uint8_t* token, std::size_t length,
-                               std::size_t i) noexcept {
-  if (i + 8 <= length) return loadLanes(token + i);
-  if (i >= length) return 0;  // nothing left (and no shift by a whole word)
-  if (length >= 8) return loadLanes(token + length - 8) >> (8 * (8 - (length - i)));
-  std::uint64_t word = 0;
-  for (std::size_t k = length; k > i; --k) word = (word << 8) | token[k - 1];
-  return word;
-}
-
-// Consumes the run of decimal digits from token[i] on (i <= length), eight
-// bytes at a time, and returns the index behind it. Each digit is counted in
-// count; while count stays within kExactDigitCount the digits are also
-// appended to the integer exact (then below 10^19 < 2^64).
-inline std::size_t takeDigits(const std::uint8_t* token, std::size_t length, std::size_t i,
-                              std::uint64_t& exact, std::size_t& count) noexcept {
+// Consumes the run of decimal digits from text[i] on, eight bytes at a time,
+// and returns the index behind it. Each digit is counted in count; while
+// count stays within kExactDigitCount the digits are also appended to the
+// integer exact (then below 10^19 < 2^64). Domain: a byte other than a digit
+// follows the run, and the eight bytes from each index up to it are
+// readable.
+inline std::size_t takeDigits(const std::uint8_t* text, std::size_t i, std::uint64_t& exact,
+                              std::size_t& count) noexcept {
   for (;;) {
-    const std::uint64_t word = lanesFrom(token, length, i);
+    const std::uint64_t word = loadLanes(text + i);
     const int run = leadingDigitLanes(word);
     if (run == 0) return i;
     const auto digits = static_cast<std::size_t>(run);
@@ -110,108 +101,107 @@ ExtendedReal accumulateManyDigits(const std::uint8_t* mantissa, std::size_t leng
 
 }  // namespace detail
 
-// Checks token[0 .. length-1] (length 1 to 64) against the number grammar:
+// The bytes behind the end of the text that scanNumber may load: it reads
+// eight bytes at a time, the last load starting at the byte that stops it.
+inline constexpr std::size_t kNumberScanSlack = 8;
+
+// Scans the number at the start of text against the number grammar
 //   [+|-] digits [. digits] [(E|e) [+|-] (digits | $ hexdigits)]
 // with at least one byte among the integer digits, the point and the
-// fraction digits, and nothing after the last piece. A decimal exponent
-// fails once its value reaches 2^31; a "$" exponent is a 32-bit
-// two's-complement pattern and fails when a set bit would be shifted out of
-// the 32 bits. After the optional negation (modulo 2^32) the exponent must
-// lie in -4998..4998. On success fills out and returns true; on failure
-// returns false and out is unspecified. One pass over the bytes, in integer
-// operations only: touches neither the arithmetic flags nor any other state.
-inline bool scanNumberToken(const std::uint8_t* token, std::size_t length,
-                            NumberToken& out) noexcept {
-  if (length == 0) return false;
-
+// fraction digits, up to the first byte that the piece in hand cannot take.
+// A decimal exponent fails once its value reaches 2^31; a "$" exponent is a
+// 32-bit two's-complement pattern and fails when a set bit would be shifted
+// out of the 32 bits. After the optional negation (modulo 2^32) the exponent
+// must lie in -4998..4998.
+// Returns the index of the byte that stopped the scan, with out filled in:
+// the text up to there is a number, and it is a whole token exactly when
+// that byte ends the token (the caller's test). Returns 0 when the bytes up
+// to there break the grammar (a number takes one byte at least); out is
+// then unspecified. Domain: a byte up to 20h (which no piece takes) stands
+// within text[0 .. 254], and kNumberScanSlack bytes from it on are readable.
+// One pass over the bytes, in integer operations only: touches neither the
+// arithmetic flags nor any other state. Always inlined: with a second call
+// in readNumber's rare path the compiler once left it out of line, and a
+// whole run took 683 instead of 617 instructions per value of
+// bench/make_listing's listing (callgrind).
+[[gnu::always_inline]] inline std::size_t scanNumber(const std::uint8_t* text,
+                                                     NumberToken& out) noexcept {
   // Sign, only as the first byte. Signs are random in a listing, so this is
   // done without branches: with the roundings, the exponent mark and the
   // exponent sign taken the same way, convertRowsInMemory
   // (bench/convert_rows_bench.cpp) went from 6.62 to 5.93 ms, median of 7.
-  out.negative = token[0] == '-';
-  std::size_t i = (token[0] == '+' || token[0] == '-') ? 1 : 0;
+  out.negative = text[0] == '-';
+  std::size_t i = (text[0] == '+' || text[0] == '-') ? 1 : 0;
   const std::size_t mantissaStart = i;
 
-  // Integer digits, point, fraction digits. length <= 64 bounds the count.
+  // Integer digits, point, fraction digits.
   std::uint64_t exact = 0;
   std::size_t count = 0;
   std::size_t fractionDigits = 0;
-  if (i + 1 < length && token[i + 1] == '.' && static_cast<std::uint8_t>(token[i] - '0') <= 9) {
+  // text[i + 1] is readable: text[i] is at most the stopping byte.
+  if (text[i + 1] == '.' && static_cast<std::uint8_t>(text[i] - '0') <= 9) {
     // One digit before the point, as scientific notation writes it (and the
     // cells of a table): taken alone instead of by a word step.
-    exact = static_cast<std::uint8_t>(token[i] - '0');
+    exact = static_cast<std::uint8_t>(text[i] - '0');
     count = 1;
-    i = detail::takeDigits(token, length, i + 2, exact, count);
+    i = detail::takeDigits(text, i + 2, exact, count);
     fractionDigits = count - 1;
   } else {
-    i = detail::takeDigits(token, length, i, exact, count);
-    if (i < length && token[i] == '.') {
+    i = detail::takeDigits(text, i, exact, count);
+    if (text[i] == '.') {
       const std::size_t integerDigits = count;
-      i = detail::takeDigits(token, length, i + 1, exact, count);
+      i = detail::takeDigits(text, i + 1, exact, count);
       fractionDigits = count - integerDigits;
     }
   }
-  if (i == mantissaStart) return false;  // no digit and no point
-  out.mantissa = token + mantissaStart;
+  if (i == mantissaStart) return 0;  // no digit and no point
+  out.mantissa = text + mantissaStart;
   out.mantissaLength = static_cast<std::uint8_t>(i - mantissaStart);
   out.digitCount = static_cast<std::uint8_t>(count);
   out.manyDigits = count > kExactDigitCount;
   out.exactDigits = exact;
   out.fractionDigits = static_cast<std::int16_t>(fractionDigits);
   out.writtenExponent = 0;
-  if (i == length) return true;
 
   // Exponent: "E" (45h) and "e" (65h) are the only bytes that give 65h with
   // bit 5 set.
-  if ((token[i] | 0x20) != 'e') return false;
+  if ((text[i] | 0x20) != 'e') return i;
   ++i;
-  if (i == length) return false;
   // The exponent's sign is random in a listing: taken without branches
   // (convertRowsInMemory, as for the mantissa's sign above).
-  const bool exponentNegative = token[i] == '-';
-  i += static_cast<std::size_t>(exponentNegative | (token[i] == '+'));
-  if (i == length) return false;
+  const bool exponentNegative = text[i] == '-';
+  i += static_cast<std::size_t>(exponentNegative | (text[i] == '+'));
+  const std::size_t digitsStart = i + (text[i] == '$' ? 1 : 0);
   std::uint32_t pattern = 0;
-  if (token[i] != '$') {
-    // A byte at a time: exponents have few digits. Every value from
-    // kExponentLimit up fails, those from 2^31 up included.
+  const auto first = static_cast<std::uint32_t>(text[i] - '0');
+  const auto second = static_cast<std::uint32_t>(text[i + 1] - '0');
+  if (digitsStart == i && first <= 9 && second <= 9 &&
+      static_cast<std::uint8_t>(text[i + 2] - '0') > 9) {
+    // Two digits, as most exponents of a listing have: no limit to hold
+    // (a whole run: 617 to 604 instructions per value of bench/make_listing's
+    // listing, callgrind).
+    pattern = first * 10 + second;
+    i += 2;
+  } else if (digitsStart == i) {
+    // Every value from kExponentLimit up fails, those from 2^31 up included:
+    // the value is held at kExponentLimit once it gets there, so that it
+    // stays below 2^32.
     constexpr auto kLimit = static_cast<std::uint32_t>(kExponentLimit);
-    constexpr std::size_t kShortExponentDigits = 4;  // at most 9999: no limit reached on the way
-    if (length - i <= kShortExponentDigits) {
-      // The digits must run to the end of the token (at least one byte is
-      // left): tested byte by byte without holding the value (a whole run:
-      // 675 to 671 instructions per value of bench/make_listing's listing,
-      // callgrind).
-      for (; i < length; ++i) {
-        const auto d = static_cast<std::uint32_t>(token[i] - '0');
-        if (d > 9) return false;
-        pattern = pattern * 10 + d;
-      }
-    } else {
-      // Longer runs hold the value at kExponentLimit once it gets there (so
-      // it stays below 2^32).
-      const std::size_t digitsStart = i;
-      for (; i < length; ++i) {
-        const auto d = static_cast<std::uint32_t>(token[i] - '0');
-        if (d > 9) break;
-        pattern = (pattern < kLimit ? pattern : kLimit) * 10 + d;
-      }
-      if (i == digitsStart) return false;
+    for (;; ++i) {
+      const auto d = static_cast<std::uint32_t>(text[i] - '0');
+      if (d > 9) break;
+      pattern = (pattern < kLimit ? pattern : kLimit) * 10 + d;
     }
-    if (pattern >= kLimit) return false;
+    if (i == digitsStart || pattern >= kLimit) return 0;
   } else {
-    ++i;
-    if (i == length) return false;
-    for (; i < length; ++i) {
-      const int h = detail::hexadecimalDigitValue(token[i]);
+    for (i = digitsStart;; ++i) {
+      const int h = detail::hexadecimalDigitValue(text[i]);
       if (h < 0) break;
-      if ((pattern & detail::kHexadecimalTopNibble) != 0) return false;
+      if ((pattern & detail::kHexadecimalTopNibble) != 0) return 0;
       pattern = (pattern << 4) | static_cast<std::uint32_t>(h);
     }
+    if (i == digitsStart) return 0;
   }
-  // Nothing may follow the last piece: this also rejects a "$" followed by
-  // something other than its digits.
-  if (i != length) return false;
   // Two's-complement negation when the sign was "-", without a branch
   // (the compiler had made it a jump on a random sign; convertRowsInMemory,
   // as above): (p ^ ~0) - ~0 = ~p + 1 = -p, and (p ^ 0) - 0 = p.
@@ -219,8 +209,33 @@ inline bool scanNumberToken(const std::uint8_t* token, std::size_t length,
   pattern = (pattern ^ negateMask) - negateMask;
   // Read as a 32-bit two's-complement integer (a modular conversion).
   const auto exponent = static_cast<std::int32_t>(pattern);
-  if (exponent <= -kExponentLimit || exponent >= kExponentLimit) return false;
+  if (exponent <= -kExponentLimit || exponent >= kExponentLimit) return 0;
   out.writtenExponent = exponent;
+  return i;
+}
+
+// Whether token[0 .. length-1] (length 1 to 64) is one number as a whole,
+// with out filled in (else unspecified), where token[length] is a byte up to
+// 20h and kNumberScanSlack bytes from there on are readable.
+inline bool scanWholeToken(const std::uint8_t* token, std::size_t length,
+                           NumberToken& out) noexcept {
+  CONVERTER_PRECONDITION(length >= 1 && length <= kMaxNumberTokenLength &&
+                         token[length] <= kLastSeparatorByte);
+  return scanNumber(token, out) == length;
+}
+
+// Checks the whole of token[0 .. length-1] (length 1 to 64) against the
+// number grammar of scanNumber: true, with out filled in, when all of it is
+// one number; false otherwise (out then unspecified). out.mantissa points
+// into token. Scans a copy of the bytes followed by zeros, so token itself
+// needs no readable bytes behind it.
+inline bool scanNumberToken(const std::uint8_t* token, std::size_t length,
+                            NumberToken& out) noexcept {
+  if (length == 0 || length > kMaxNumberTokenLength) return false;
+  std::uint8_t padded[kMaxNumberTokenLength + kNumberScanSlack] = {};
+  std::memcpy(padded, token, length);
+  if (!scanWholeToken(padded, length, out)) return false;
+  out.mantissa = token + (out.mantissa - padded);
   return true;
 }
 
@@ -235,7 +250,7 @@ inline bool scanNumberToken(const std::uint8_t* token, std::size_t length,
 // NumberToken invariants. FlagRaising::kSkip: the same value, the flags
 // unspecified; the caller tests the result for an infinity instead.
 template <FlagRaising kFlags = FlagRaising::kRaise>
-inline ExtendedReal numberTokenValue(const NumberToken& token) noexcept {
+[[gnu::always_inline]] inline ExtendedReal numberTokenValue(const NumberToken& token) noexcept {
   const ExtendedReal accumulator =
       token.manyDigits ? detail::accumulateManyDigits(token.mantissa, token.mantissaLength)
                        : ExtendedReal::fromUnsigned(token.exactDigits);

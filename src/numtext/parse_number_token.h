@@ -9,20 +9,14 @@
 
 namespace numtext {
 
-// Converts the bytes of one number token (1 to 64 bytes) into an
-// ExtendedReal, in conversion mode. Grammar: optional sign, digits with an
-// optional point (at least one of them), then optionally "E" or "e", an
-// optional sign and decimal digits or "$" and hexadecimal digits (a 32-bit
-// two's-complement value). The digits accumulate as value * 10 + digit with
-// each step rounded; the decimal exponent less the count of fraction digits
-// is applied by scaleByPowerOfTen; a leading "-" negates.
-// Returns false, leaving value untouched, when the token breaks the grammar,
-// its exponent lies outside -4998..4998, or the value overflows.
-inline bool parseNumberToken(const std::uint8_t* token, std::size_t length,
-                             ExtendedReal& value) noexcept {
-  const ConversionFlagsScope flagsScope;
-  NumberToken scanned;
-  if (!scanNumberToken(token, length, scanned)) return false;
+// The value of a scanned number (NumberToken invariants), inside the
+// caller's ConversionFlagsScope: the digits accumulate as value * 10 + digit
+// with each step rounded, the decimal exponent less the count of fraction
+// digits is applied by scaleByPowerOfTen, and a leading "-" negates. Returns
+// false, leaving value untouched, when the value overflows. Always inlined,
+// as scanNumber is (the same measurement).
+[[gnu::always_inline]] inline bool numberValue(const NumberToken& scanned,
+                                               ExtendedReal& value) noexcept {
   // Only overflow can occur (the operands are finite and the divisors
   // non-zero), and it leaves an infinity: the result shows it without the
   // flags, which the tabulated scalings need not raise. A NaN, which no
@@ -31,6 +25,18 @@ inline bool parseNumberToken(const std::uint8_t* token, std::size_t length,
   if (!result.isFinite()) return false;
   value = result;
   return true;
+}
+
+// Converts the bytes of one number token (1 to 64 bytes) into an
+// ExtendedReal, in conversion mode: the whole token must follow the grammar
+// of scanNumber, and its value is numberValue's. Returns false, leaving
+// value untouched, when the token breaks the grammar, its exponent lies
+// outside -4998..4998, or the value overflows.
+inline bool parseNumberToken(const std::uint8_t* token, std::size_t length,
+                             ExtendedReal& value) noexcept {
+  const ConversionFlagsScope flagsScope;
+  NumberToken scanned;
+  return scanNumberToken(token, length, scanned) && numberValue(scanned, value);
 }
 
 }  // namespace numtext

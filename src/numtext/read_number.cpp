@@ -13,6 +13,9 @@ namespace numtext {
 
 namespace {
 
+static_assert(textio::TextReader::kReadableBehindUnread >= kNumberScanSlack,
+              "scanNumber loads up to eight bytes from its stopping byte on");
+
 // The number of bytes at the start of [begin, end) that are above 0x20, up
 // to the first that is not: eight bytes at a time where eight remain.
 std::size_t tokenByteRun(const std::uint8_t* begin, const std::uint8_t* end) noexcept {
@@ -26,65 +29,80 @@ std::size_t tokenByteRun(const std::uint8_t* begin, const std::uint8_t* end) noe
   return static_cast<std::size_t>(p - begin);
 }
 
+// The token at the reader's position, which holds a byte above 0x20, when it
+// is not a number that ends inside the buffered bytes: collected, keeping the
+// first 64 bytes, and parsed. The byte that ends it (a separator or the end
+// mark) stays unread; the end of the text or a failed refill ends it too.
+ExtendedReal readTokenByBytes(textio::TextReader& reader) noexcept {
+  // The kept bytes, followed by a zero that ends the scan and the bytes it
+  // may load behind it.
+  std::uint8_t token[kMaxNumberTokenLength + kNumberScanSlack] = {};
+  std::size_t length = 0;
+  for (;;) {
+    const std::uint8_t* const begin = reader.unreadBegin();
+    const auto available = static_cast<std::size_t>(reader.unreadEnd() - begin);
+    const std::size_t run = tokenByteRun(begin, begin + available);
+    const std::size_t room = kMaxNumberTokenLength - length;
+    const std::size_t taken = run < room ? run : room;
+    std::memcpy(token + length, begin, taken);
+    length += taken;
+    reader.consume(run);
+    // A run that stops inside the buffered bytes has met its end; one that
+    // reaches their end goes on behind a refill.
+    if (run != available || !reader.bufferUnread()) break;
+  }
+
+  NumberToken scanned;
+  ExtendedReal value;
+  if (!scanWholeToken(token, length, scanned) || !numberValue(scanned, value)) {
+    // A code pending here comes from a refill that failed inside the token
+    // and cut it short. That failure is the truth about the token, so it
+    // stays: 106 would tell the caller that the listing holds a bad number
+    // where in fact it could not be read.
+    if (textio::pendingIoError == 0) textio::storeIoError(textio::kIoErrorNotANumber);
+    return ExtendedReal{};
+  }
+  return value;
+}
+
 }  // namespace
 
 ExtendedReal readNumber(textio::TextReader& reader) noexcept {
   if (!reader.checkRead()) return ExtendedReal{};
 
   // Skip separators. The end of the text, a failed refill (its code stays
-  // pending) and a 0x1A byte all mean that no token follows.
+  // pending) and a 0x1A byte all mean that no token follows. The end mark
+  // behind the buffered bytes stops the loop at their end.
+  const std::uint8_t* p;
   for (;;) {
     if (!reader.bufferUnread()) return ExtendedReal{};  // no token: +0, no code
     const std::uint8_t* const begin = reader.unreadBegin();
-    const std::uint8_t* const end = reader.unreadEnd();
-    const std::uint8_t* p = begin;
-    while (p != end && *p <= kLastSeparatorByte && *p != textio::kEofMark) ++p;
+    p = begin;
+    while (*p <= kLastSeparatorByte && *p != textio::kEofMark) ++p;
     reader.consume(static_cast<std::size_t>(p - begin));
-    if (p != end) {
+    if (p != reader.unreadEnd()) {
       if (*p == textio::kEofMark) return ExtendedReal{};
       break;
     }
   }
 
-  // Collect the run of token bytes, keeping the first 64. The byte that ends
-  // it (a separator or the end mark) stays unread; the end of the text or a
-  // failed refill ends it too.
-  const std::uint8_t* begin = reader.unreadBegin();
-  std::size_t available = static_cast<std::size_t>(reader.unreadEnd() - begin);
-  std::size_t run = tokenByteRun(begin, begin + available);
-  const std::uint8_t* kept = begin;  // where the kept bytes stand
-  std::size_t length = run;
-  std::uint8_t token[kMaxNumberTokenLength];
-  if (run == available) {
-    // The token reaches the end of the buffered bytes: gather what is kept
-    // of it here and go on behind each refill.
-    length = 0;
-    kept = token;
-    for (;;) {
-      const std::size_t room = kMaxNumberTokenLength - length;
-      const std::size_t taken = run < room ? run : room;
-      std::memcpy(token + length, begin, taken);
-      length += taken;
-      reader.consume(run);
-      if (run != available || !reader.bufferUnread()) break;
-      begin = reader.unreadBegin();
-      available = static_cast<std::size_t>(reader.unreadEnd() - begin);
-      run = tokenByteRun(begin, begin + available);
-    }
-  } else {
-    // The whole token is buffered: it is parsed where it stands, before any
-    // refill can overwrite it.
-    reader.consume(run);
-    if (length > kMaxNumberTokenLength) length = kMaxNumberTokenLength;
+  // The common case: a number whose token ends inside the buffered bytes is
+  // scanned where it stands, in one pass that also finds its end. Anything
+  // else (a token that breaks the grammar, runs on past the buffered bytes
+  // or is longer than 64 bytes) is read byte by byte.
+  // Every parse, by either path, starts and ends with clear flags.
+  const ConversionFlagsScope flagsScope;
+  NumberToken scanned;
+  const std::size_t stop = scanNumber(p, scanned);
+  if (stop == 0 || stop > kMaxNumberTokenLength || p + stop == reader.unreadEnd() ||
+      p[stop] > kLastSeparatorByte) {
+    return readTokenByBytes(reader);
   }
-
+  reader.consume(stop);
   ExtendedReal value;
-  if (!parseNumberToken(kept, length, value)) {
-    // A code pending here comes from a refill that failed inside the token
-    // and cut it short. That failure is the truth about the token, so it
-    // stays: 106 would tell the caller that the listing holds a bad number
-    // where in fact it could not be read.
-    if (textio::pendingIoError == 0) textio::storeIoError(textio::kIoErrorNotANumber);
+  if (!numberValue(scanned, value)) {
+    // No code is pending: nothing has been refilled since checkRead.
+    textio::storeIoError(textio::kIoErrorNotANumber);
     return ExtendedReal{};
   }
   return value;

@@ -12,6 +12,7 @@ void TextReader::open(const LineText& name) noexcept {
   const bool standard = keepName(name);
   position_ = 0;
   fill_ = 0;
+  markUnreadEnd();
   atPhysicalEnd_ = false;
   state_ = State::kOpenForReading;
   isStandardChannel_ = standard;
@@ -30,6 +31,7 @@ bool TextReader::refill() noexcept {
   if (atPhysicalEnd_) {
     position_ = 0;
     fill_ = 0;
+    markUnreadEnd();
     return false;
   }
   std::size_t delivered = 0;
@@ -37,12 +39,14 @@ bool TextReader::refill() noexcept {
   position_ = 0;
   if (code != 0) {
     fill_ = 0;
+    markUnreadEnd();
     storeIoError(static_cast<std::int16_t>(code));
     return false;
   }
   // A platform never delivers more than asked; the clamp keeps the invariant
   // fill_ <= 128 even if one misbehaves.
   fill_ = delivered < kTextBufferSize ? delivered : kTextBufferSize;
+  markUnreadEnd();
   atPhysicalEnd_ = fill_ == 0;
   return !atPhysicalEnd_;
 }

@@ -84,8 +84,9 @@ class TextFile {
   Channel channel_ = -1;
   // The writer copies a short text as one block of kBufferSlack bytes; the
   // slack behind the 128 bytes takes what such a copy puts past the end.
-  // It never holds buffered bytes: the platform only ever sees at most
-  // kTextBufferSize bytes of the buffer.
+  // The reader keeps an end mark behind its unread bytes, and a scan may
+  // load a few bytes past that mark. The slack never holds buffered bytes:
+  // the platform only ever sees at most kTextBufferSize bytes of the buffer.
   static constexpr std::size_t kBufferSlack = 32;
   std::uint8_t buffer_[kTextBufferSize + kBufferSlack] = {};
   std::size_t position_ = 0;

@@ -22,7 +22,7 @@ namespace textio {
 // is, never two pieces with a false end between them.
 //
 // Invariant: 0 <= position_ <= fill_ <= 128; buffer_[position_ .. fill_-1] is
-// the unread text.
+// the unread text, and buffer_[fill_] holds the end mark.
 class TextReader : public TextFile {
  public:
   explicit TextReader(Platform& platform) noexcept : TextFile(platform) {}
@@ -92,9 +92,14 @@ class TextReader : public TextFile {
     return position_ != fill_ || refill();
   }
   // The unread buffered bytes, [unreadBegin(), unreadEnd()); empty when the
-  // buffer is exhausted. Valid until the next refill.
+  // buffer is exhausted. Valid until the next refill. The end mark stands
+  // at unreadEnd()[0], with kReadableBehindUnread - 1 more readable bytes
+  // behind it, so a scan that stops at a byte up to 20h needs no bound and
+  // may load kReadableBehindUnread bytes at a time up to that byte.
   const std::uint8_t* unreadBegin() const noexcept { return buffer_ + position_; }
   const std::uint8_t* unreadEnd() const noexcept { return buffer_ + fill_; }
+  static constexpr std::size_t kReadableBehindUnread = 8;
+  static_assert(kBufferSlack >= kReadableBehindUnread);
   // Consumes the first count unread buffered bytes, as count skipChar()
   // calls would.
   void consume(std::size_t count) noexcept {
@@ -107,6 +112,9 @@ class TextReader : public TextFile {
   // been met; returns whether any arrived. On failure stores the code;
   // position_ and fill_ are 0 afterwards.
   bool refill() noexcept;
+  // Puts the end mark behind the unread bytes (the slack of the buffer holds
+  // it and the bytes after it).
+  void markUnreadEnd() noexcept { buffer_[fill_] = kEofMark; }
 
   std::size_t fill_ = 0;
   bool atPhysicalEnd_ = false;  // a refill delivered no bytes: the file has ended
