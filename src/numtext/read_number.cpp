@@ -33,15 +33,18 @@ std::size_t tokenByteRun(const std::uint8_t* begin, const std::uint8_t* end) noe
 // is not a number that ends inside the buffered bytes: collected, keeping the
 // first 64 bytes, and parsed. The byte that ends it (a separator or the end
 // mark) stays unread; the end of the text or a failed refill ends it too.
-ExtendedReal readTokenByBytes(textio::TextReader& reader) noexcept {
-  // The kept bytes, followed by a zero that ends the scan and the bytes it
-  // may load behind it.
-  std::uint8_t token[kMaxNumberTokenLength + kNumberScanSlack] = {};
+// knownRun is the count of bytes at the position already known to be token
+// bytes, all the buffered ones when a scan has met their end, else 0.
+ExtendedReal readTokenByBytes(textio::TextReader& reader, std::size_t knownRun) noexcept {
+  // The kept bytes, followed by zeros that end the scan and fill the bytes
+  // it may load behind them.
+  std::uint8_t token[kMaxNumberTokenLength + kNumberScanSlack];
   std::size_t length = 0;
   for (;;) {
     const std::uint8_t* const begin = reader.unreadBegin();
     const auto available = static_cast<std::size_t>(reader.unreadEnd() - begin);
-    const std::size_t run = tokenByteRun(begin, begin + available);
+    const std::size_t run = knownRun != 0 ? knownRun : tokenByteRun(begin, begin + available);
+    knownRun = 0;
     const std::size_t room = kMaxNumberTokenLength - length;
     const std::size_t taken = run < room ? run : room;
     std::memcpy(token + length, begin, taken);
@@ -51,6 +54,7 @@ ExtendedReal readTokenByBytes(textio::TextReader& reader) noexcept {
     // reaches their end goes on behind a refill.
     if (run != available || !reader.bufferUnread()) break;
   }
+  std::memset(token + length, 0, kNumberScanSlack);
 
   NumberToken scanned;
   ExtendedReal value;
@@ -72,18 +76,17 @@ ExtendedReal readNumber(textio::TextReader& reader) noexcept {
 
   // Skip separators. The end of the text, a failed refill (its code stays
   // pending) and a 0x1A byte all mean that no token follows. The end mark
-  // behind the buffered bytes stops the loop at their end.
+  // behind the buffered bytes stops the loop at their end, where the buffer
+  // is refilled (so an exhausted buffer costs no test up front).
   const std::uint8_t* p;
   for (;;) {
-    if (!reader.bufferUnread()) return ExtendedReal{};  // no token: +0, no code
     const std::uint8_t* const begin = reader.unreadBegin();
     p = begin;
     while (*p <= kLastSeparatorByte && *p != textio::kEofMark) ++p;
     reader.consume(static_cast<std::size_t>(p - begin));
-    if (p != reader.unreadEnd()) {
-      if (*p == textio::kEofMark) return ExtendedReal{};
-      break;
-    }
+    if (*p != textio::kEofMark) break;                   // a token byte
+    if (p != reader.unreadEnd()) return ExtendedReal{};  // a 0x1A byte
+    if (!reader.bufferUnread()) return ExtendedReal{};   // no token: +0, no code
   }
 
   // The common case: a number whose token ends inside the buffered bytes is
@@ -94,9 +97,13 @@ ExtendedReal readNumber(textio::TextReader& reader) noexcept {
   const ConversionFlagsScope flagsScope;
   NumberToken scanned;
   const std::size_t stop = scanNumber(p, scanned);
-  if (stop == 0 || stop > kMaxNumberTokenLength || p + stop == reader.unreadEnd() ||
-      p[stop] > kLastSeparatorByte) {
-    return readTokenByBytes(reader);
+  if (stop == 0 || stop > kMaxNumberTokenLength || p[stop] > kLastSeparatorByte) {
+    return readTokenByBytes(reader, 0);
+  }
+  if (p + stop == reader.unreadEnd()) {
+    // The scan met the end of the buffered bytes, all of which it took: the
+    // token may go on behind a refill.
+    return readTokenByBytes(reader, stop);
   }
   reader.consume(stop);
   ExtendedReal value;
