@@ -232,8 +232,9 @@ inline bool scanWholeToken(const std::uint8_t* token, std::size_t length,
 inline bool scanNumberToken(const std::uint8_t* token, std::size_t length,
                             NumberToken& out) noexcept {
   if (length == 0 || length > kMaxNumberTokenLength) return false;
-  std::uint8_t padded[kMaxNumberTokenLength + kNumberScanSlack] = {};
+  std::uint8_t padded[kMaxNumberTokenLength + kNumberScanSlack];
   std::memcpy(padded, token, length);
+  std::memset(padded + length, 0, kNumberScanSlack);
   if (!scanWholeToken(padded, length, out)) return false;
   out.mantissa = token + (out.mantissa - padded);
   return true;
