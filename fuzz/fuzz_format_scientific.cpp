@@ -1,10 +1,15 @@
-// Any 64-bit pattern and width: the text has the promised shape.
+// Any 64-bit pattern and width: the text has the promised shape, and a
+// normal double's table cell (width 23), formatted in one pass, is the text
+// of the stages one by one.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#include "conversion_flags_scope.h"
+#include "format_scientific_detail.h"
+#include "numtext/extended_real.h"
 #include "numtext/format_scientific.h"
 #include "textio/line_text.h"
 
@@ -61,6 +66,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (std::memcmp(text.data() + pad, body, bodyLength) != 0) std::abort();
   } else {
     checkFiniteText(text.data() + pad, bodyLength, s, negative);
+  }
+  const std::uint64_t field = (bits >> 52) & 0x7FF;
+  if (width == 23 && field != 0 && field != 0x7FF) {
+    const numtext::ConversionFlagsScope flagsScope;
+    const numtext::ScaledDecimal scaled =
+        numtext::scaleToEighteenDigits(numtext::ExtendedReal::fromDouble(value).absolute());
+    textio::LineText staged;
+    numtext::composeScientific(negative, scaled.exponent, scaled.digits, 15, 23, staged);
+    if (text.view() != staged.view()) std::abort();
   }
   return 0;
 }

@@ -57,24 +57,38 @@ constexpr std::uint64_t eightDigitWord(std::uint32_t x) noexcept {
   constexpr std::uint64_t kLow4In16 = 0x000F000F000F000Fu;    // quotients < 10
   constexpr std::uint64_t kAsciiZeros = 0x3030303030303030u;  // '0' in every byte
 
-  const std::uint64_t halves = (x / kTenToFour) | (std::uint64_t{x % kTenToFour} << 32);
+  // Each split puts the quotient q of a lane's value y in the lower half and
+  // the remainder in the upper half as (y << half) - q * (divisor * 2^half -
+  // 1), one multiplication instead of a multiplication, a subtraction and an
+  // OR; y << half stays inside the lane, as y < 2^half (formatScientific
+  // alone on 7- and 17-digit values with exponents from -30 to 30, as
+  // bench/format_scientific_bench.cpp makes them: 175 to 168 instructions
+  // per value, callgrind).
+  const std::uint64_t upperHalf = x / kTenToFour;
+  const std::uint64_t halves =
+      (std::uint64_t{x} << 32) - upperHalf * ((std::uint64_t{kTenToFour} << 32) - 1);
   const std::uint64_t hundreds = ((halves * kDivideBy100Factor) >> kDivideBy100Shift) & kLow7In32;
-  const std::uint64_t pairs = hundreds | ((halves - hundreds * 100) << 16);
+  const std::uint64_t pairs = (halves << 16) - hundreds * ((100 << 16) - 1);
   const std::uint64_t tens = ((pairs * kDivideBy10Factor) >> kDivideBy10Shift) & kLow4In16;
-  const std::uint64_t digits = tens | ((pairs - tens * 10) << 8);
+  const std::uint64_t digits = (pairs << 8) - tens * ((10 << 8) - 1);
   return digits | kAsciiZeros;
 }
 
-// Writes x (< 10^8) as exactly eight digits with leading zeros at
-// out[0..7]: the word as one store where the lowest byte comes first in
-// memory, byte by byte from the lowest otherwise.
-inline void writeEightDigits(std::uint32_t x, char* out) noexcept {
-  const std::uint64_t word = eightDigitWord(x);
+// Stores the eight bytes of word at out[0..7], the lowest byte first: as
+// one store where the lowest byte comes first in memory, byte by byte from
+// the lowest otherwise.
+inline void storeWordLowFirst(std::uint64_t word, char* out) noexcept {
   if constexpr (std::endian::native == std::endian::little) {
     std::memcpy(out, &word, sizeof word);
   } else {
     for (int i = 0; i < 8; ++i) out[i] = static_cast<char>((word >> (8 * i)) & 0xFF);
   }
+}
+
+// Writes x (< 10^8) as exactly eight digits with leading zeros at
+// out[0..7].
+inline void writeEightDigits(std::uint32_t x, char* out) noexcept {
+  storeWordLowFirst(eightDigitWord(x), out);
 }
 
 // Writes v as exactly 18 digits with leading zeros at out[0..17]. Domain:

@@ -4,6 +4,7 @@
 // one by one); the tool itself calls formatScientific alone. They are
 // defined here, inline, so that formatScientific runs them without calls.
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -77,6 +78,68 @@ inline void composeText(char* text, bool negative, std::int16_t exponent, std::u
   writeDigitPair(magnitude % 100, text + length + 2);
 }
 
+// The width of a table cell's text and its significant digits:
+// sign, first digit, ".", 14 digits, "E", exponent sign, four digits.
+inline constexpr std::int16_t kCellTextWidth = 23;
+inline constexpr std::size_t kCellDigitCount = 15;
+static_assert(textLength(kCellDigitCount) == static_cast<std::size_t>(kCellTextWidth));
+
+// The largest |E| of writeCellText: every normal double has -308 <= E <= 308.
+inline constexpr int kCellExponentLimit = 309;
+
+// kCellExponentTexts[E + kCellExponentLimit]: "E", the exponent sign and
+// |E| as four digits, as the low six bytes of a word (the first character in
+// the lowest byte; the top two bytes are 0).
+inline constexpr std::array<std::uint64_t, 2 * kCellExponentLimit + 1> kCellExponentTexts = [] {
+  std::array<std::uint64_t, 2 * kCellExponentLimit + 1> texts{};
+  for (int e = -kCellExponentLimit; e <= kCellExponentLimit; ++e) {
+    const int magnitude = e < 0 ? -e : e;
+    const char characters[6] = {'E',
+                                e < 0 ? '-' : '+',
+                                static_cast<char>('0' + magnitude / 1000),
+                                static_cast<char>('0' + magnitude / 100 % 10),
+                                static_cast<char>('0' + magnitude / 10 % 10),
+                                static_cast<char>('0' + magnitude % 10)};
+    std::uint64_t word = 0;
+    for (int i = 5; i >= 0; --i) word = (word << 8) | static_cast<unsigned char>(characters[i]);
+    texts[static_cast<std::size_t>(e + kCellExponentLimit)] = word;
+  }
+  return texts;
+}();
+
+// composeText with count 15 (the cell's 23 characters at text[0..22]), in
+// fewer steps: the 18 digits rounded half up to 15, those 15 split once into
+// the first seven and the last eight, each group written as one word, and
+// the exponent part taken from kCellExponentTexts. text[23] and text[24] are
+// overwritten. Domain: text has room for 25 characters, digits < 10^18,
+// |exponent| <= kCellExponentLimit - 1 (one more after a carry).
+inline void writeCellText(char* text, bool negative, std::int16_t exponent,
+                          std::uint64_t digits) noexcept {
+  CONVERTER_PRECONDITION(digits < kTenToEighteen && exponent > -kCellExponentLimit &&
+                         exponent < kCellExponentLimit);
+  constexpr std::uint64_t kDroppedUnit = 1000;  // 10^(18 - 15)
+  constexpr std::uint32_t kTenToSix = 1000000;
+  constexpr std::uint64_t kTenToEight = 100000000;
+  std::uint64_t rounded = digits + kHalfUnit[kCellDigitCount];  // < 2 * 10^18
+  int e = exponent;
+  if (rounded >= kTenToEighteen) [[unlikely]] {  // the carry ran off the front
+    rounded = kTenToEighteen / 10;
+    ++e;
+  }
+  const std::uint64_t shown = rounded / kDroppedUnit;                    // the 15 digits, < 10^15
+  const auto leading = static_cast<std::uint32_t>(shown / kTenToEight);  // < 10^7
+  const auto trailing = static_cast<std::uint32_t>(shown - leading * kTenToEight);
+  const std::uint32_t first = leading / kTenToSix;
+  // The six digits after the first come as "00dddddd": the first digit
+  // raises the first '0' to itself, and '0' - 2 is '.'.
+  constexpr std::uint64_t kZeroToPoint = static_cast<std::uint64_t>('0' - '.') << 8;
+  text[0] = negative ? '-' : ' ';
+  storeWordLowFirst(eightDigitWord(leading - first * kTenToSix) + first - kZeroToPoint, text + 1);
+  storeWordLowFirst(eightDigitWord(trailing), text + 9);
+  storeWordLowFirst(kCellExponentTexts[static_cast<std::size_t>(e + kCellExponentLimit)],
+                    text + 17);
+}
+
 }  // namespace detail
 
 // A positive value as E and v with value ~ v * 10^(E - 17) and v < 10^18.
@@ -86,16 +149,13 @@ struct ScaledDecimal {
   std::uint64_t digits = 0;   // v, the 18-digit integer
 };
 
-// The nearest integer to x, ties to even, as a 64-bit unsigned integer,
-// in integer code. Domain: x finite, 0 <= x < 2^64.
-inline std::uint64_t nearestInteger(ExtendedReal x) noexcept {
-  CONVERTER_PRECONDITION(!x.isNegative() && x.exponentField() < ExtendedReal::kExponentBias + 64);
-  // x = significand * 2^-fractionBits, with fractionBits >= 0 as x < 2^64.
-  const int fractionBits = 63 - (static_cast<int>(x.exponentField()) - ExtendedReal::kExponentBias);
-  const std::uint64_t significand = x.significand();
-  if (fractionBits > 63) [[unlikely]] {  // x < 1: 1 only above the half
-    return fractionBits == 64 && significand > ExtendedReal::kIntegerBit ? 1 : 0;
-  }
+namespace detail {
+
+// The nearest integer, ties to even, to significand * 2^-fractionBits, for
+// 0 <= fractionBits <= 63, in integer code.
+inline std::uint64_t nearestIntegerOfSignificand(std::uint64_t significand,
+                                                 int fractionBits) noexcept {
+  CONVERTER_PRECONDITION(fractionBits >= 0 && fractionBits <= 63);
   // At fractionBits = 0 (2^63 <= x < 2^64) the fraction and the half are 0,
   // and the integer stays as it is.
   const std::uint64_t unit = std::uint64_t{1} << fractionBits;
@@ -107,6 +167,21 @@ inline std::uint64_t nearestInteger(ExtendedReal x) noexcept {
   // bench/convert_rows_bench.cpp: 6.62 to 5.93 ms, median of 7, with the
   // other roundings taken the same way).
   return integer + (fraction > half - (integer & 1) ? 1 : 0);
+}
+
+}  // namespace detail
+
+// The nearest integer to x, ties to even, as a 64-bit unsigned integer,
+// in integer code. Domain: x finite, 0 <= x < 2^64.
+inline std::uint64_t nearestInteger(ExtendedReal x) noexcept {
+  CONVERTER_PRECONDITION(!x.isNegative() && x.exponentField() < ExtendedReal::kExponentBias + 64);
+  // x = significand * 2^-fractionBits, with fractionBits >= 0 as x < 2^64.
+  const int fractionBits = 63 - (static_cast<int>(x.exponentField()) - ExtendedReal::kExponentBias);
+  const std::uint64_t significand = x.significand();
+  if (fractionBits > 63) [[unlikely]] {  // x < 1: 1 only above the half
+    return fractionBits == 64 && significand > ExtendedReal::kIntegerBit ? 1 : 0;
+  }
+  return detail::nearestIntegerOfSignificand(significand, fractionBits);
 }
 
 // v / 10 rounded once to a 64-bit significand (nearest, ties to even) and
@@ -158,6 +233,89 @@ inline ScaledDecimal scaleToEighteenDigits(ExtendedReal magnitude) noexcept {
   // most one too small, so the scaled value stays below 10^19 < 2^64.
   std::uint64_t v = nearestInteger(
       scaleByPowerOfTen<kFlags>(magnitude, static_cast<std::int16_t>(17 - exponent)));
+  if (v >= detail::kDigitBoundInteger) {
+    v = roundedTenth(v);
+    ++exponent;
+  }
+  return {exponent, v};
+}
+
+namespace detail {
+
+// A product or quotient rounded once to a 64-bit significand, to nearest
+// with ties to even, unpacked: value = significand * 2^(field - 16383 - 63).
+struct RoundedSignificand {
+  int field;
+  std::uint64_t significand;
+};
+
+// roundNormal's rounding without the sign and without packing the result
+// into an ExtendedReal; raises no flag. Domain: r in the normal range with
+// room for the carry.
+inline RoundedSignificand roundSignificand(const UnroundedResult& r) noexcept {
+  CONVERTER_PRECONDITION(leavesRoomForCarry(r.field) && (r.high & ExtendedReal::kIntegerBit) != 0);
+  std::uint64_t high = r.high + (roundsUp(r.high, r.low) ? 1u : 0u);
+  int field = r.field;
+  if (high == 0) [[unlikely]] {  // the carry ran out of the 64 bits
+    high = ExtendedReal::kIntegerBit;
+    ++field;
+  }
+  return {field, high};
+}
+
+}  // namespace detail
+
+// scaleToEighteenDigits of the magnitude of a normal double, given by its
+// bits (the sign bit is ignored): the same E and v, bit for bit, in integer
+// code on the unpacked significand, raising no flag. For a normal double E
+// lies in -308..308, so 17 - E lies in -291..325: a tabulated power, and a
+// widened field (15361 to 17406) that keeps every product and quotient by
+// it normal, so the scaling is one multiplication or division of
+// significands and one rounding. Domain: the exponent field of bits from 1
+// to 7FEh.
+inline ScaledDecimal scaleNormalDoubleToEighteenDigits(std::uint64_t bits) noexcept {
+  constexpr int kDoubleBias = 1023;
+  const int doubleField = static_cast<int>((bits >> 52) & 0x7FF);
+  CONVERTER_PRECONDITION(doubleField >= 1 && doubleField <= 0x7FE);
+  // The widened value: the 52 fraction bits below the integer bit.
+  const int field = doubleField + (ExtendedReal::kExponentBias - kDoubleBias);
+  const std::uint64_t significand = (bits << 11) | ExtendedReal::kIntegerBit;
+  static_assert(kTabulatedPowerLimit >= 325 && detail::kScaleSafeFieldMargin <= 1 + 15360 - 1023 &&
+                    detail::kScaleSafeFieldLimit >= 0x7FE + 15360 - 1023,
+                "every normal double scales by a tabulated power, inside the safe fields");
+  const std::int32_t binaryExponent = doubleField - kDoubleBias;
+  std::int16_t exponent = static_cast<std::int16_t>(
+      (binaryExponent * detail::kLog10Of2Times65536) >> detail::kLog10Of2Shift);
+  const int n = 17 - exponent;
+  detail::RoundedSignificand scaled{field, significand};  // n = 0: x unchanged
+  if (n > 0) {
+    const TabulatedPowerOfTen& power = kTabulatedPowersOfTen[static_cast<std::size_t>(n)];
+    scaled = detail::roundSignificand(
+        detail::multiplySignificands(field, significand, power.signExponent, power.significand));
+  } else if (n < 0) {
+    const auto magnitude = static_cast<std::size_t>(-n);
+    const std::uint64_t divisor = kTabulatedPowersOfTen[magnitude].significand;
+    const std::uint64_t reciprocal = kTabulatedReciprocals[magnitude];
+    const detail::UnroundedResult dividend = detail::alignDividend(
+        field, significand, kTabulatedPowersOfTen[magnitude].signExponent, divisor);
+    std::uint64_t remainder;
+    std::uint64_t quotient = detail::divide128By64WithReciprocal(dividend.high, dividend.low,
+                                                                 divisor, reciprocal, &remainder);
+    // The quotient has bit 63 set; it rounds up above half the divisor, or
+    // at the half when odd: remainder + (quotient & 1) > divisor -
+    // remainder, without forming divideAligned's round word (formatScientific
+    // alone on the values of bench/format_scientific_bench.cpp's kind: 168 to
+    // 166 instructions per value, a quarter of them divided, callgrind).
+    quotient += remainder + (quotient & 1) > divisor - remainder ? 1 : 0;
+    scaled = {dividend.field, quotient};
+    if (quotient == 0) [[unlikely]] {  // the carry ran out of the 64 bits
+      scaled = {dividend.field + 1, ExtendedReal::kIntegerBit};
+    }
+  }
+  // The scaled value lies above 10^16 (the estimate of E is at most one too
+  // large) and below 10^19, so it keeps 0 to 10 bits after the point.
+  std::uint64_t v = detail::nearestIntegerOfSignificand(
+      scaled.significand, ExtendedReal::kExponentBias + 63 - scaled.field);
   if (v >= detail::kDigitBoundInteger) {
     v = roundedTenth(v);
     ++exponent;

@@ -160,6 +160,75 @@ TEST(EighteenDigitInteger, NearestIntegerAndRoundedTenthMatchExtendedArithmetic)
   EXPECT_EQ(nearestInteger(ExtendedReal{}), 0u);
 }
 
+// The integer-code stage of a normal double against the stage built on
+// ExtendedReal operations: every binary exponent of a double, with random
+// significands, and the doubles next to each power of ten from 10^-307 to
+// 10^308, where the estimate of E and the correction by ten change.
+TEST(ScaleNormalDouble, GivesTheSameExponentAndIntegerAsTheExtendedStage) {
+  const ConversionFlagsScope flagsScope;
+  const auto expectSame = [](std::uint64_t bits) {
+    const ScaledDecimal expected =
+        scaleToEighteenDigits(ExtendedReal::fromDouble(doubleFromBits(bits)).absolute());
+    const ScaledDecimal actual = scaleNormalDoubleToEighteenDigits(bits);
+    return actual.exponent == expected.exponent && actual.digits == expected.digits;
+  };
+  std::mt19937_64 random(0x5EED0005);
+  for (std::uint64_t field = 1; field <= 0x7FE; ++field) {
+    for (int i = 0; i < 600; ++i) {
+      // Both signs; the significand random, all ones, or all zeros.
+      const std::uint64_t fraction = i == 0   ? 0
+                                     : i == 1 ? 0x000FFFFFFFFFFFFF
+                                              : random() & 0x000FFFFFFFFFFFFF;
+      const std::uint64_t bits = (random() & 0x8000000000000000) | (field << 52) | fraction;
+      ASSERT_TRUE(expectSame(bits)) << hexText(bits);
+    }
+  }
+  for (int k = -307; k <= 308; ++k) {
+    const std::uint64_t nearest = std::bit_cast<std::uint64_t>(
+        scaleByPowerOfTen(ExtendedReal::fromInteger(1), static_cast<std::int16_t>(k)).toDouble());
+    for (std::uint64_t bits = nearest - 3; bits <= nearest + 3; ++bits) {
+      ASSERT_TRUE(expectSame(bits)) << hexText(bits);
+    }
+  }
+}
+
+// The cell text in one pass against the composition for 15 digits: the
+// carry off the front, half rounding up, the leading zero, the exponents at
+// the ends of the double range, and random digit strings.
+TEST(WriteCellText, LaysOutTheCellAsTheCompositionDoes) {
+  const auto expectSame = [](bool negative, std::int16_t exponent, std::uint64_t digits) {
+    textio::LineText expected;
+    composeScientific(negative, exponent, digits, 15, 23, expected);
+    char actual[25];
+    detail::writeCellText(actual, negative, exponent, digits);
+    return std::string_view(actual, 23) == expected.view();
+  };
+  const std::uint64_t digitCases[] = {0,
+                                      1,
+                                      99999999999999999,
+                                      99500000000000000,
+                                      100000000000000000,
+                                      100000000000002499,
+                                      100000000000002500,
+                                      123456789012345678,
+                                      999999999999999499,
+                                      999999999999999500,
+                                      999999999999999999};
+  const std::int16_t exponentCases[] = {-308, -264, -100, -1, 0, 1, 9, 10, 99, 100, 307, 308};
+  for (const std::uint64_t digits : digitCases) {
+    for (const std::int16_t exponent : exponentCases) {
+      EXPECT_TRUE(expectSame(false, exponent, digits)) << digits << " E " << exponent;
+      EXPECT_TRUE(expectSame(true, exponent, digits)) << digits << " E " << exponent;
+    }
+  }
+  std::mt19937_64 random(0x5EED0006);
+  for (int i = 0; i < 200000; ++i) {
+    const std::uint64_t digits = random() % 1000000000000000000;
+    const auto exponent = static_cast<std::int16_t>(static_cast<int>(random() % 617) - 308);
+    ASSERT_TRUE(expectSame((i & 1) != 0, exponent, digits)) << digits << " E " << exponent;
+  }
+}
+
 struct TextCase {
   bool negative;
   std::int16_t exponent;
@@ -351,6 +420,19 @@ TEST(ScaleToEighteenDigits, MatchesX87ExtendedArithmetic) {
     const double value = doubleFromBits(bits);
     const ScaledDecimal expected = referenceScale(value);
     const ScaledDecimal actual = scaleToEighteenDigits(ExtendedReal::fromDouble(value));
+    ASSERT_EQ(actual.exponent, expected.exponent) << hexText(bits);
+    ASSERT_EQ(actual.digits, expected.digits) << hexText(bits);
+  }
+}
+
+TEST(ScaleNormalDouble, MatchesX87ExtendedArithmetic) {
+  std::mt19937_64 random(0x5EED0007);
+  for (int i = 0; i < 300000; ++i) {
+    const std::uint64_t bits = random();
+    const std::uint64_t field = (bits >> 52) & 0x7FF;
+    if (field == 0 || field == 0x7FF) continue;
+    const ScaledDecimal expected = referenceScale(doubleFromBits(bits));
+    const ScaledDecimal actual = scaleNormalDoubleToEighteenDigits(bits);
     ASSERT_EQ(actual.exponent, expected.exponent) << hexText(bits);
     ASSERT_EQ(actual.digits, expected.digits) << hexText(bits);
   }
