@@ -240,31 +240,6 @@ inline ScaledDecimal scaleToEighteenDigits(ExtendedReal magnitude) noexcept {
   return {exponent, v};
 }
 
-namespace detail {
-
-// A product or quotient rounded once to a 64-bit significand, to nearest
-// with ties to even, unpacked: value = significand * 2^(field - 16383 - 63).
-struct RoundedSignificand {
-  int field;
-  std::uint64_t significand;
-};
-
-// roundNormal's rounding without the sign and without packing the result
-// into an ExtendedReal; raises no flag. Domain: r in the normal range with
-// room for the carry.
-inline RoundedSignificand roundSignificand(const UnroundedResult& r) noexcept {
-  CONVERTER_PRECONDITION(leavesRoomForCarry(r.field) && (r.high & ExtendedReal::kIntegerBit) != 0);
-  std::uint64_t high = r.high + (roundsUp(r.high, r.low) ? 1u : 0u);
-  int field = r.field;
-  if (high == 0) [[unlikely]] {  // the carry ran out of the 64 bits
-    high = ExtendedReal::kIntegerBit;
-    ++field;
-  }
-  return {field, high};
-}
-
-}  // namespace detail
-
 // scaleToEighteenDigits of the magnitude of a normal double, given by its
 // bits (the sign bit is ignored): the same E and v, bit for bit, in integer
 // code on the unpacked significand, raising no flag. For a normal double E
@@ -287,31 +262,9 @@ inline ScaledDecimal scaleNormalDoubleToEighteenDigits(std::uint64_t bits) noexc
   std::int16_t exponent = static_cast<std::int16_t>(
       (binaryExponent * detail::kLog10Of2Times65536) >> detail::kLog10Of2Shift);
   const int n = 17 - exponent;
-  detail::RoundedSignificand scaled{field, significand};  // n = 0: x unchanged
-  if (n > 0) {
-    const TabulatedPowerOfTen& power = kTabulatedPowersOfTen[static_cast<std::size_t>(n)];
-    scaled = detail::roundSignificand(
-        detail::multiplySignificands(field, significand, power.signExponent, power.significand));
-  } else if (n < 0) {
-    const auto magnitude = static_cast<std::size_t>(-n);
-    const std::uint64_t divisor = kTabulatedPowersOfTen[magnitude].significand;
-    const std::uint64_t reciprocal = kTabulatedReciprocals[magnitude];
-    const detail::UnroundedResult dividend = detail::alignDividend(
-        field, significand, kTabulatedPowersOfTen[magnitude].signExponent, divisor);
-    std::uint64_t remainder;
-    std::uint64_t quotient = detail::divide128By64WithReciprocal(dividend.high, dividend.low,
-                                                                 divisor, reciprocal, &remainder);
-    // The quotient has bit 63 set; it rounds up above half the divisor, or
-    // at the half when odd: remainder + (quotient & 1) > divisor -
-    // remainder, without forming divideAligned's round word (formatScientific
-    // alone on the values of bench/format_scientific_bench.cpp's kind: 168 to
-    // 166 instructions per value, a quarter of them divided, callgrind).
-    quotient += remainder + (quotient & 1) > divisor - remainder ? 1 : 0;
-    scaled = {dividend.field, quotient};
-    if (quotient == 0) [[unlikely]] {  // the carry ran out of the 64 bits
-      scaled = {dividend.field + 1, ExtendedReal::kIntegerBit};
-    }
-  }
+  const detail::RoundedSignificand scaled =
+      n == 0 ? detail::RoundedSignificand{field, significand}  // x unchanged
+             : detail::scaleSignificandByTabulatedPower(field, significand, n);
   // The scaled value lies above 10^16 (the estimate of E is at most one too
   // large) and below 10^19, so it keeps 0 to 10 bits after the point.
   std::uint64_t v = detail::nearestIntegerOfSignificand(

@@ -93,6 +93,62 @@ ExtendedReal scaleByPowerOfTenGeneral(ExtendedReal x, std::int16_t n) noexcept;
 // set bits k of magnitude div 8, in increasing k, each product rounded (and
 // raising kInexact) on its own. Domain: magnitude <= 4096.
 ExtendedReal stepwisePowerOfTen(unsigned magnitude) noexcept;
+
+// A product or quotient rounded once to a 64-bit significand, to nearest
+// with ties to even, unpacked: value = significand * 2^(field - 16383 - 63).
+struct RoundedSignificand {
+  int field;
+  std::uint64_t significand;
+};
+
+// roundNormal's rounding without the sign and without packing the result
+// into an ExtendedReal; raises no flag. Domain: r in the normal range with
+// room for the carry.
+inline RoundedSignificand roundSignificand(const UnroundedResult& r) noexcept {
+  CONVERTER_PRECONDITION(leavesRoomForCarry(r.field) && (r.high & ExtendedReal::kIntegerBit) != 0);
+  std::uint64_t high = r.high + (roundsUp(r.high, r.low) ? 1u : 0u);
+  int field = r.field;
+  if (high == 0) [[unlikely]] {  // the carry ran out of the 64 bits
+    high = ExtendedReal::kIntegerBit;
+    ++field;
+  }
+  return {field, high};
+}
+
+// The value significand * 2^(field - 16383 - 63) times 10^n, rounded once
+// as scaleByPowerOfTen rounds it, unpacked and raising no flag. Domain:
+// bit 63 of significand set, field from kScaleSafeFieldMargin to
+// kScaleSafeFieldLimit (the result is then normal with room for the carry),
+// 1 <= |n| <= kTabulatedPowerLimit.
+[[gnu::always_inline]] inline RoundedSignificand scaleSignificandByTabulatedPower(
+    int field, std::uint64_t significand, int n) noexcept {
+  CONVERTER_PRECONDITION((significand & ExtendedReal::kIntegerBit) != 0 &&
+                         field >= kScaleSafeFieldMargin && field <= kScaleSafeFieldLimit &&
+                         n != 0 && n >= -kTabulatedPowerLimit && n <= kTabulatedPowerLimit);
+  if (n > 0) {
+    const TabulatedPowerOfTen& power = kTabulatedPowersOfTen[static_cast<std::size_t>(n)];
+    return roundSignificand(
+        multiplySignificands(field, significand, power.signExponent, power.significand));
+  }
+  const auto magnitude = static_cast<std::size_t>(-n);
+  const std::uint64_t divisor = kTabulatedPowersOfTen[magnitude].significand;
+  const UnroundedResult dividend =
+      alignDividend(field, significand, kTabulatedPowersOfTen[magnitude].signExponent, divisor);
+  std::uint64_t remainder;
+  std::uint64_t quotient = divide128By64WithReciprocal(
+      dividend.high, dividend.low, divisor, kTabulatedReciprocals[magnitude], &remainder);
+  // The quotient has bit 63 set; it rounds up above half the divisor, or
+  // at the half when odd: remainder + (quotient & 1) > divisor - remainder,
+  // without forming divideAligned's round word (formatScientific alone on
+  // the values of bench/format_scientific_bench.cpp's kind: 168 to 166
+  // instructions per value, a quarter of them divided, callgrind).
+  quotient += remainder + (quotient & 1) > divisor - remainder ? 1 : 0;
+  if (quotient == 0) [[unlikely]] {  // the carry ran out of the 64 bits
+    return {dividend.field + 1, ExtendedReal::kIntegerBit};
+  }
+  return {dividend.field, quotient};
+}
+
 }  // namespace detail
 
 template <FlagRaising kFlags>
@@ -116,6 +172,11 @@ template <FlagRaising kFlags>
     // range tests (a whole run: 706 to 675 instructions per value of
     // bench/make_listing's listing, callgrind).
     const auto sign = static_cast<std::uint16_t>(x.signExponent() & ExtendedReal::kSignMask);
+    if constexpr (kFlags == FlagRaising::kSkip) {
+      const detail::RoundedSignificand r =
+          detail::scaleSignificandByTabulatedPower(field, x.significand(), n);
+      return ExtendedReal::fromBits(static_cast<std::uint16_t>(sign | r.field), r.significand);
+    }
     if (n > 0) {
       return detail::roundNormal<kFlags>(
           sign, detail::multiplySignificands(field, x.significand(), entry.signExponent,
