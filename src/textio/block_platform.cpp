@@ -132,11 +132,27 @@ void BlockPlatform::markFailed(WriteSlot& slot, int code) noexcept {
 int BlockPlatform::write(Channel channel, const std::uint8_t* bytes, std::size_t count,
                          std::size_t& taken) noexcept {
   WriteSlot* slot = writeSlot(channel);
+  if (slot != nullptr && !slot->failed) {
+    // Bytes built in the room that writePlace gave are in the block already;
+    // unless they fill it, they are only counted.
+    const std::size_t fill = slot->fill.load(std::memory_order_relaxed);
+    if (bytes == slot->block + fill && count < blockSize_ - fill) {
+      // The bytes are in the block before the break handler can count them.
+      std::atomic_signal_fence(std::memory_order_release);
+      slot->fill.store(fill + count, std::memory_order_release);
+      taken = count;
+      return 0;
+    }
+  }
+  return gather(slot, channel, bytes, count, taken);
+}
+
+int BlockPlatform::gather(WriteSlot* slot, Channel channel, const std::uint8_t* bytes,
+                          std::size_t count, std::size_t& taken) noexcept {
   if (slot == nullptr) return inner_->write(channel, bytes, count, taken);
   taken = 0;
   if (slot->failed) return slot->code;
   std::size_t fill = slot->fill.load(std::memory_order_relaxed);
-  // Bytes built in the room that writePlace gave are in the block already.
   if (bytes != slot->block + fill || count > blockSize_ - fill) {
     if (count > blockSize_ - fill) {
       if (send(*slot) != 0) return slot->code;

@@ -133,6 +133,12 @@ class BlockPlatform final : public Platform {
   // was taken. Leaves the slot empty, its offset past the bytes when they
   // were all taken, and failed when the send was not whole.
   int send(WriteSlot& slot) noexcept;
+  // write, but for the bytes built in the room that do not fill the block:
+  // slot is the channel's, or nullptr. Out of line, so that write keeps
+  // only that short way (a whole run: 635 to 632 instructions per value of
+  // bench/make_listing's listing, callgrind).
+  [[gnu::noinline]] int gather(WriteSlot* slot, Channel channel, const std::uint8_t* bytes,
+                               std::size_t count, std::size_t& taken) noexcept;
   // Marks the slot failed after a send that returned code (not 0): it passes
   // nothing more, and later writes report code, or no byte taken when the
   // send fell short.
