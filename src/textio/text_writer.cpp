@@ -25,7 +25,10 @@ void TextWriter::create(const LineText& name) noexcept {
   }
   isDevice_ = platform_->isCharacterDevice(channel_);
   if (!isDevice_) fastEnd_ = kTextBufferSize - 1;
+  // A channel without room at its start has none later either.
+  roomOffered_ = true;
   placeNext(0);
+  roomOffered_ = place_ != buffer_;
 }
 
 void TextWriter::writeTextThenCharAcross(const LineText& text, char c) noexcept {
@@ -103,6 +106,10 @@ void TextWriter::placeNext(std::size_t handedOver) noexcept {
   if (place_ != buffer_ && room_ - handedOver >= kTextBufferSize) {
     place_ += handedOver;
     room_ -= handedOver;
+    return;
+  }
+  if (!roomOffered_) {
+    useOwnRoom();
     return;
   }
   std::size_t room = 0;

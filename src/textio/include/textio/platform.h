@@ -79,7 +79,8 @@ class Platform {
   // next write is the rest, room - count bytes from place + count. nullptr
   // and room 0 when there is none: the caller builds its writes in its own
   // storage. Nothing stored in the room reaches the file but through such a
-  // write.
+  // write. A channel with no room, or less than a caller needs, when it has
+  // just been created never has more.
   virtual std::uint8_t* writePlace(Channel channel, std::size_t& room) noexcept {
     (void)channel;
     room = 0;

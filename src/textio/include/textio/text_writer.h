@@ -42,11 +42,12 @@ class TextWriter : public TextFile {
       // reaches the 128th byte, the full buffer is written out and the
       // bytes placed behind it move to the front of the emptied buffer,
       // unless the new buffer starts right there.
-      std::memcpy(place_ + position_, text.data(), kBufferSlack);
-      position_ += count;
-      if (position_ >= kTextBufferSize) {
-        const std::size_t behind = position_ - kTextBufferSize;
-        const std::uint8_t* const full = place_;
+      std::uint8_t* const full = place_;
+      const std::size_t end = position_ + count;
+      std::memcpy(full + position_, text.data(), kBufferSlack);
+      position_ = end;
+      if (end >= kTextBufferSize) {
+        const std::size_t behind = end - kTextBufferSize;
         position_ = kTextBufferSize;
         handOverBuffer();
         if (place_ != full + kTextBufferSize) {
@@ -157,8 +158,10 @@ class TextWriter : public TextFile {
   // remaining bytes are still placed.
   void placeAcrossWriteOuts(const char* chars, std::size_t count) noexcept;
   void placeByte(std::uint8_t byte) noexcept {
-    place_[position_++] = byte;
-    if (position_ == kTextBufferSize) handOverBuffer();
+    const std::size_t position = position_ + 1;
+    place_[position - 1] = byte;
+    position_ = position;
+    if (position == kTextBufferSize) handOverBuffer();
   }
   void endOperation() noexcept {
     if (isDevice_ && pendingIoError == 0) handOverBuffer();
@@ -170,7 +173,8 @@ class TextWriter : public TextFile {
   // kTextBufferSize + kBufferSlack bytes that the platform gave with
   // writePlace, so that a write-out is taken without a copy.
   std::uint8_t* place_ = buffer_;
-  std::size_t room_ = 0;  // the bytes of the platform's room from place_; 0 in the own buffer
+  std::size_t room_ = 0;      // the bytes of the platform's room from place_; 0 in the own buffer
+  bool roomOffered_ = false;  // the platform had room for the channel when it was created
   // kTextBufferSize - 1 while open on a file, else 0: writeTextThenChar and
   // endLine take their short way while the bytes they place end in front of
   // it, so that one test stands for the guard, the device test and the
