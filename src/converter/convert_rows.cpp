@@ -7,6 +7,7 @@
 #include "numtext/format_scientific.h"
 #include "numtext/read_number.h"
 #include "textio/io_result.h"
+#include "textio/precondition.h"
 
 namespace converter {
 
@@ -27,10 +28,13 @@ bool convertValue(ConverterState& state, std::int16_t& code) noexcept {
     // The text of a finite value starts with its sign and one digit, so a
     // point in its third place is the first one; only another text is
     // searched (this saved 15 instructions per value of bench/make_listing's
-    // listing, callgrind).
+    // listing, callgrind). The text fills the field of kCellWidth
+    // characters, so its third place needs no length test (a whole run: 637
+    // to 635 instructions per value, callgrind).
     constexpr std::size_t kPointPlace = 2;
-    if (state.lineBuffer.length() > kPointPlace &&
-        state.lineBuffer[kPointPlace] == kDecimalPoint.front()) {
+    static_assert(kCellWidth > static_cast<std::int16_t>(kPointPlace));
+    CONVERTER_PRECONDITION(state.lineBuffer.length() > kPointPlace);
+    if (state.lineBuffer.data()[kPointPlace] == kDecimalPoint.front()) {
       state.lineBuffer.setAt(kPointPlace, kDecimalComma);
     } else {
       const std::int16_t point = findText(kDecimalPoint, state.lineBuffer);

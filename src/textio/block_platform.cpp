@@ -132,33 +132,62 @@ void BlockPlatform::markFailed(WriteSlot& slot, int code) noexcept {
 int BlockPlatform::write(Channel channel, const std::uint8_t* bytes, std::size_t count,
                          std::size_t& taken) noexcept {
   WriteSlot* slot = writeSlot(channel);
+  if (slot != nullptr && !slot->failed) {
+    // Bytes built in the room that writePlace gave are in the block already;
+    // unless they fill it, they are only counted.
+    const std::size_t fill = slot->fill.load(std::memory_order_relaxed);
+    if (bytes == slot->block + fill && count < blockSize_ - fill) {
+      // The bytes are in the block before the break handler can count them.
+      std::atomic_signal_fence(std::memory_order_release);
+      slot->fill.store(fill + count, std::memory_order_release);
+      taken = count;
+      return 0;
+    }
+  }
+  return gather(slot, channel, bytes, count, taken);
+}
+
+int BlockPlatform::gather(WriteSlot* slot, Channel channel, const std::uint8_t* bytes,
+                          std::size_t count, std::size_t& taken) noexcept {
   if (slot == nullptr) return inner_->write(channel, bytes, count, taken);
   taken = 0;
   if (slot->failed) return slot->code;
   std::size_t fill = slot->fill.load(std::memory_order_relaxed);
-  if (count > blockSize_ - fill) {
-    if (send(*slot) != 0) return slot->code;
-    fill = 0;
-  }
-  if (count > blockSize_) {
-    // Larger than a block: straight to the file at its offset.
-    const std::uint64_t offset = slot->offset.load(std::memory_order_relaxed);
-    const int code = writeAllAt(channel, offset, bytes, count);
-    if (code != 0) {
-      markFailed(*slot, code);
-      return slot->code;
+  if (bytes != slot->block + fill || count > blockSize_ - fill) {
+    if (count > blockSize_ - fill) {
+      if (send(*slot) != 0) return slot->code;
+      fill = 0;
     }
-    slot->offset.store(offset + count, std::memory_order_release);
-    taken = count;
-    return 0;
+    if (count > blockSize_) {
+      // Larger than a block: straight to the file at its offset.
+      const std::uint64_t offset = slot->offset.load(std::memory_order_relaxed);
+      const int code = writeAllAt(channel, offset, bytes, count);
+      if (code != 0) {
+        markFailed(*slot, code);
+        return slot->code;
+      }
+      slot->offset.store(offset + count, std::memory_order_release);
+      taken = count;
+      return 0;
+    }
+    // bytes may lie in the block itself, behind a block just sent.
+    std::memmove(slot->block + fill, bytes, count);
   }
-  std::memcpy(slot->block + fill, bytes, count);
   // The bytes are in the block before the break handler can count them.
   std::atomic_signal_fence(std::memory_order_release);
   slot->fill.store(fill + count, std::memory_order_release);
   if (fill + count == blockSize_ && send(*slot) != 0) return slot->code;
   taken = count;
   return 0;
+}
+
+std::uint8_t* BlockPlatform::writePlace(Channel channel, std::size_t& room) noexcept {
+  room = 0;
+  WriteSlot* slot = writeSlot(channel);
+  if (slot == nullptr || slot->failed) return nullptr;
+  const std::size_t fill = slot->fill.load(std::memory_order_relaxed);
+  room = blockSize_ - fill;
+  return slot->block + fill;
 }
 
 int BlockPlatform::writeAt(Channel channel, std::uint64_t offset, const std::uint8_t* bytes,

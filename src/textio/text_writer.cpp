@@ -10,6 +10,7 @@ void TextWriter::create(const LineText& name) noexcept {
   position_ = 0;
   handOverFailed_ = false;
   isDevice_ = false;
+  useOwnBuffer();
   state_ = State::kOpenForWriting;
   isStandardChannel_ = standard;
   if (standard) {
@@ -23,6 +24,41 @@ void TextWriter::create(const LineText& name) noexcept {
     }
   }
   isDevice_ = platform_->isCharacterDevice(channel_);
+  if (!isDevice_) fastEnd_ = kTextBufferSize - 1;
+  // A channel without room at its start has none later either.
+  roomOffered_ = true;
+  placeNext(0);
+  roomOffered_ = place_ != buffer_;
+}
+
+void TextWriter::writeTextThenCharAcross(const LineText& text, char c) noexcept {
+  const std::size_t count = text.length();
+  if (pendingIoError != 0 || fastEnd_ == 0 || count > kBufferSlack) {
+    writeText(text);
+    writeChar(c);
+    return;
+  }
+  // On a file, a short text and c reach the 128th byte: one block copy, one
+  // write-out, and the bytes behind the 128th move to the front of the
+  // emptied buffer unless the new buffer starts right there. After a failed
+  // write-out c is placed too, where writeChar would place nothing; neither
+  // reaches the platform, as nothing does after such a write-out.
+  std::uint8_t* const full = place_;
+  const std::size_t behind = position_ + count + 1 - kTextBufferSize;
+  std::uint8_t* const at = full + position_;
+  std::memcpy(at, text.data(), kBufferSlack);
+  at[count] = static_cast<std::uint8_t>(c);
+  position_ = kTextBufferSize;
+  handOverBuffer();
+  if (place_ != full + kTextBufferSize) std::memcpy(place_, full + kTextBufferSize, kBufferSlack);
+  position_ = behind;
+}
+
+void TextWriter::endLineAcross() noexcept {
+  if (!checkWrite()) return;
+  placeByte(0x0D);  // CR
+  placeByte(0x0A);  // LF
+  endOperation();
 }
 
 void TextWriter::placeAcrossWriteOuts(const char* chars, std::size_t count) noexcept {
@@ -31,7 +67,7 @@ void TextWriter::placeAcrossWriteOuts(const char* chars, std::size_t count) noex
   while (count != 0) {
     const std::size_t room = kTextBufferSize - position_;
     const std::size_t run = count < room ? count : room;
-    std::memcpy(buffer_ + position_, chars, run);
+    std::memcpy(place_ + position_, chars, run);
     position_ += run;
     chars += run;
     count -= run;
@@ -44,7 +80,7 @@ void TextWriter::handOverBuffer() noexcept {
   position_ = 0;
   if (handOverFailed_ || count == 0) return;
   std::size_t taken = 0;
-  const int code = platform_->write(channel_, buffer_, count, taken);
+  const int code = platform_->write(channel_, place_, count, taken);
   if (code != 0) {
     handOverFailed_ = true;
     storeIoError(static_cast<std::int16_t>(code));
@@ -56,6 +92,34 @@ void TextWriter::handOverBuffer() noexcept {
       storeIoError(kIoErrorShortWrite);
     }
   }
+  placeNext(count);
+}
+
+void TextWriter::placeNext(std::size_t handedOver) noexcept {
+  if (handOverFailed_) {
+    useOwnRoom();
+    return;
+  }
+  // A write-out built in the platform's room and taken whole leaves the rest
+  // of that room for the next ones; only a room too small for a full buffer
+  // is asked for anew.
+  if (place_ != buffer_ && room_ - handedOver >= kTextBufferSize) {
+    place_ += handedOver;
+    room_ -= handedOver;
+    return;
+  }
+  if (!roomOffered_) {
+    useOwnRoom();
+    return;
+  }
+  std::size_t room = 0;
+  std::uint8_t* const place = platform_->writePlace(channel_, room);
+  if (place == nullptr || room < kTextBufferSize) {
+    useOwnRoom();
+    return;
+  }
+  place_ = place;
+  room_ = room;
 }
 
 TextWriter& standardOutput() noexcept {

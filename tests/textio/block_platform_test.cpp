@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -190,11 +192,89 @@ TEST_F(BlockPlatformTest, AFailedOrEmptySendIsAFailureAndTheFileKeepsAPrefix) {
                              kSmallBlock, taken),
                 c.nothing ? 0 : EIO);
       EXPECT_EQ(taken, 0U);
+      // Nor is there room to build writes in.
+      std::size_t room = 1;
+      EXPECT_EQ(layer->writePlace(writer.channel(), room), nullptr);
+      EXPECT_EQ(room, 0U);
     }
     writer.close();
     EXPECT_EQ(ioResult(), c.codeAtClose);
     EXPECT_EQ(system.fileBytes("out"), table.substr(0, c.kept));
     EXPECT_EQ(system.openChannelCount(), 0U);
+  }
+}
+
+// Writes built in the room that writePlace gives go into the block where
+// they stand: the room moves on behind each one, and starts the block again
+// once the block has been sent.
+TEST_F(BlockPlatformTest, WritesBuiltInTheRoomAreGatheredWhereTheyStand) {
+  Channel channel = -1;
+  ASSERT_EQ(blocks->createForWriting("out", channel), 0);
+  const std::string table = letters(kSmallBlock + 100);
+  std::size_t room = 0;
+  std::uint8_t* const start = blocks->writePlace(channel, room);
+  ASSERT_NE(start, nullptr);
+  EXPECT_EQ(room, kSmallBlock);
+  std::uint8_t* place = start;
+  for (std::size_t at = 0; at < table.size(); at += kTextBufferSize) {
+    const std::size_t count = std::min(kTextBufferSize, table.size() - at);
+    std::memcpy(place, table.data() + at, count);
+    std::size_t taken = 0;
+    ASSERT_EQ(blocks->write(channel, place, count, taken), 0);
+    EXPECT_EQ(taken, count);
+    std::size_t next = 0;
+    place = blocks->writePlace(channel, next);
+    if (at + count == kSmallBlock) {
+      // The block is full and sent: the room is the whole block again.
+      EXPECT_EQ(inner.writeSizes("out"), (Sizes{kSmallBlock}));
+      EXPECT_EQ(place, start);
+      EXPECT_EQ(next, kSmallBlock);
+    } else {
+      EXPECT_EQ(place, start + (at + count) % kSmallBlock);
+      EXPECT_EQ(next, kSmallBlock - (at + count) % kSmallBlock);
+    }
+  }
+  EXPECT_EQ(blocks->release(channel), 0);
+  EXPECT_EQ(inner.writeSizes("out"), (Sizes{kSmallBlock, 100}));
+  EXPECT_EQ(inner.fileBytes("out"), table);
+}
+
+// The writer builds its write-outs in the block layer's room where it can,
+// and in its own buffer where a block has less room left than a write-out:
+// either way the file gets every cell and line end once, in order.
+TEST_F(BlockPlatformTest, CellsAndLineEndsReachTheFileWhateverTheBlockSize) {
+  for (const std::size_t blockSize : Sizes{kTextBufferSize, kSmallBlock, 1024, 200, 300}) {
+    SCOPED_TRACE(testing::Message() << "block size " << blockSize);
+    ScriptedPlatform system;
+    auto layer = std::make_unique<BlockPlatform>(system, blockSize);
+    TextWriter writer(*layer);
+    writer.create(LineText("out"));
+    ASSERT_EQ(ioResult(), 0);
+    std::string expected;
+    for (std::size_t i = 0; i < 200; ++i) {
+      const std::string cell = letters(23 + i % 3).substr(i % 26 == 0 ? 0 : 1);
+      writer.writeTextThenChar(LineText(cell), ';');
+      expected += cell + ";";
+      if (i % 6 == 5) {
+        writer.endLine();
+        expected += "\r\n";
+      }
+      if (i % 37 == 0) {
+        // A text longer than the block copies, across write-outs.
+        write(writer, letters(100));
+        expected += letters(100);
+      }
+    }
+    writer.close();
+    EXPECT_EQ(ioResult(), 0);
+    EXPECT_EQ(system.fileBytes("out"), expected);
+    // Write-outs fill a block of a multiple of 128 exactly: every send but
+    // the last is a whole block.
+    const Sizes sizes = system.writeSizes("out");
+    ASSERT_FALSE(sizes.empty());
+    if (blockSize % kTextBufferSize == 0) {
+      for (std::size_t i = 0; i + 1 < sizes.size(); ++i) EXPECT_EQ(sizes[i], blockSize);
+    }
   }
 }
 
@@ -215,6 +295,12 @@ TEST_F(BlockPlatformTest, DevicesPipesAndTheStandardOutputGetEveryWriteAsItComes
   EXPECT_EQ(inner.writeSizes("tty"), (Sizes{3, 2}));
   EXPECT_EQ(inner.writeSizes("fifo"), (Sizes{kTextBufferSize, kTextBufferSize}));
   EXPECT_EQ(inner.writeSizes(""), (Sizes{kTextBufferSize, kTextBufferSize}));
+  // None of them has room to build writes in.
+  for (const Channel channel : {device.channel(), fifo.channel(), console.channel()}) {
+    std::size_t room = 1;
+    EXPECT_EQ(blocks->writePlace(channel, room), nullptr);
+    EXPECT_EQ(room, 0U);
+  }
   device.close();
   fifo.close();
   console.close();

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "textio/io_result.h"
@@ -165,6 +166,38 @@ TEST_F(TextWriterTest, TextThenCharMatchesTheTwoOperationsEverywhere) {
         EXPECT_EQ(actual.codeAfter, expected.codeAfter);
         EXPECT_EQ(actual.codeAtEnd, expected.codeAtEnd);
       }
+    }
+  }
+}
+
+// A line end must leave what the text CR LF leaves: bytes, write-outs and
+// codes, from every buffer position, on a file, on a device and with a code
+// pending.
+TEST_F(TextWriterTest, LineEndMatchesTheTextCrLfEverywhere) {
+  enum class Setting { kFile, kDevice, kPendingCode };
+  for (const Setting setting : {Setting::kFile, Setting::kDevice, Setting::kPendingCode}) {
+    for (std::size_t start = 0; start < 128; ++start) {
+      SCOPED_TRACE(testing::Message()
+                   << "setting " << static_cast<int>(setting) << " from " << start);
+      auto run = [&](bool lineEnd) {
+        ScriptedPlatform scripted;
+        if (setting == Setting::kDevice) scripted.setCharacterDevice("out");
+        TextWriter w(scripted);
+        w.create(LineText("out"));
+        w.writeText(LineText(letters(start)));
+        if (setting == Setting::kPendingCode) storeIoError(7);
+        if (lineEnd) {
+          w.endLine();
+        } else {
+          w.writeText(LineText("\r\n"));
+        }
+        const std::int16_t code = ioResult();
+        const Sizes sizes = scripted.writeSizes();
+        w.writeText(LineText("XYZ"));  // shows where the next bytes go
+        w.close();
+        return std::make_tuple(code, sizes, scripted.fileBytes("out"), ioResult());
+      };
+      EXPECT_EQ(run(true), run(false));
     }
   }
 }

@@ -72,6 +72,11 @@ class BlockPlatform final : public Platform {
            std::size_t& delivered) noexcept override;
   int write(Channel channel, const std::uint8_t* bytes, std::size_t count,
             std::size_t& taken) noexcept override;
+  // A gathering channel's room is its block behind the bytes gathered, while
+  // no send has failed; a write built there is gathered without a copy, and
+  // one that fills the block is sent at once as ever. Other channels have
+  // none.
+  std::uint8_t* writePlace(Channel channel, std::size_t& room) noexcept override;
   int writeAt(Channel channel, std::uint64_t offset, const std::uint8_t* bytes, std::size_t count,
               std::size_t& taken) noexcept override;
   int release(Channel channel) noexcept override;
@@ -112,7 +117,9 @@ class BlockPlatform final : public Platform {
     std::atomic<std::uint64_t> offset{0};  // bytes of the file sent so far
     bool failed = false;                   // a send failed or fell short: pass nothing more
     int code = 0;                          // that send's code; 0 when it fell short
-    std::uint8_t block[kBlockSize];
+    // The slack behind the block takes what a writer's fixed-size copies put
+    // past the room that writePlace gave; it is never sent.
+    std::uint8_t block[kBlockSize + kWritePlaceSlack];
   };
   static_assert(std::atomic<bool>::is_always_lock_free);
   static_assert(std::atomic<Channel>::is_always_lock_free);
@@ -126,6 +133,12 @@ class BlockPlatform final : public Platform {
   // was taken. Leaves the slot empty, its offset past the bytes when they
   // were all taken, and failed when the send was not whole.
   int send(WriteSlot& slot) noexcept;
+  // write, but for the bytes built in the room that do not fill the block:
+  // slot is the channel's, or nullptr. Out of line, so that write keeps
+  // only that short way (a whole run: 635 to 632 instructions per value of
+  // bench/make_listing's listing, callgrind).
+  [[gnu::noinline]] int gather(WriteSlot* slot, Channel channel, const std::uint8_t* bytes,
+                               std::size_t count, std::size_t& taken) noexcept;
   // Marks the slot failed after a send that returned code (not 0): it passes
   // nothing more, and later writes report code, or no byte taken when the
   // send fell short.

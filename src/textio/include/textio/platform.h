@@ -35,6 +35,10 @@ class ArgumentText {
 // An open file or standard channel of the platform.
 using Channel = int;
 
+// The bytes that a caller may store behind the count it asked writePlace
+// for: room for a fixed-size copy that runs past the end of the write.
+inline constexpr std::size_t kWritePlaceSlack = 32;
+
 // The operating-system calls of the tool, behind one interface so that tests
 // can inject failures and a port replaces one file.
 //
@@ -67,6 +71,21 @@ class Platform {
   // channel is written with write or with writeAt, not both.
   virtual int writeAt(Channel channel, std::uint64_t offset, const std::uint8_t* bytes,
                       std::size_t count, std::size_t& taken) noexcept = 0;
+  // Room in this platform's own storage where the next writes of channel
+  // may be built: room bytes from the place returned, and kWritePlaceSlack
+  // bytes behind them that the caller may store into but never writes. A
+  // write whose bytes start at the place and number at most room is taken
+  // without a copy; when it succeeds and takes every byte, the room for the
+  // next write is the rest, room - count bytes from place + count. nullptr
+  // and room 0 when there is none: the caller builds its writes in its own
+  // storage. Nothing stored in the room reaches the file but through such a
+  // write. A channel with no room, or less than a caller needs, when it has
+  // just been created never has more.
+  virtual std::uint8_t* writePlace(Channel channel, std::size_t& room) noexcept {
+    (void)channel;
+    room = 0;
+    return nullptr;
+  }
   // Releases a channel opened by openForReading or createForWriting.
   virtual int release(Channel channel) noexcept = 0;
   // Whether the channel is a character device such as a terminal.

@@ -40,14 +40,19 @@ class TextWriter : public TextFile {
       // one block of fixed size; the bytes it puts after the text are never
       // written out, and the next bytes placed replace them. When the text
       // reaches the 128th byte, the full buffer is written out and the
-      // bytes placed behind it move to the front of the emptied buffer.
-      std::memcpy(buffer_ + position_, text.data(), kBufferSlack);
-      position_ += count;
-      if (position_ >= kTextBufferSize) {
-        const std::size_t behind = position_ - kTextBufferSize;
+      // bytes placed behind it move to the front of the emptied buffer,
+      // unless the new buffer starts right there.
+      std::uint8_t* const full = place_;
+      const std::size_t end = position_ + count;
+      std::memcpy(full + position_, text.data(), kBufferSlack);
+      position_ = end;
+      if (end >= kTextBufferSize) {
+        const std::size_t behind = end - kTextBufferSize;
         position_ = kTextBufferSize;
         handOverBuffer();
-        std::memcpy(buffer_, buffer_ + kTextBufferSize, kBufferSlack);
+        if (place_ != full + kTextBufferSize) {
+          std::memcpy(place_, full + kTextBufferSize, kBufferSlack);
+        }
         position_ = behind;
       }
     } else {
@@ -60,16 +65,20 @@ class TextWriter : public TextFile {
   // fit in front of the buffer's 128th byte (so that neither operation would
   // write out), they go in as one block copy under one guard.
   void writeTextThenChar(const LineText& text, char c) noexcept {
-    if (!checkWrite()) return;
     const std::size_t count = text.length();
-    if (!isDevice_ && count <= kBufferSlack && position_ + count + 1 < kTextBufferSize) {
-      std::memcpy(buffer_ + position_, text.data(), kBufferSlack);
-      buffer_[position_ + count] = static_cast<std::uint8_t>(c);
-      position_ += count + 1;
+    const std::size_t position = position_;
+    if (pendingIoError == 0 && count <= kBufferSlack && position + count < fastEnd_) {
+      // The stores go through a byte pointer, which may alias any member:
+      // the members are read once, in front of them (a whole run: 640.1 to
+      // 639.4 instructions per value of bench/make_listing's listing,
+      // callgrind).
+      std::uint8_t* const at = place_ + position;
+      std::memcpy(at, text.data(), kBufferSlack);
+      at[count] = static_cast<std::uint8_t>(c);
+      position_ = position + count + 1;
       return;
     }
-    writeText(text);
-    writeChar(c);
+    writeTextThenCharAcross(text, c);
   }
   // Appends one character; nothing while a code is pending.
   void writeChar(char c) noexcept {
@@ -79,10 +88,16 @@ class TextWriter : public TextFile {
   }
   // Appends CR LF; nothing while a code is pending.
   void endLine() noexcept {
-    if (!checkWrite()) return;
-    placeByte(0x0D);  // CR
-    placeByte(0x0A);  // LF
-    endOperation();
+    const std::size_t position = position_;
+    if (pendingIoError == 0 && position + 1 < fastEnd_) {
+      // Both fit in front of the 128th byte: nothing is written out.
+      std::uint8_t* const at = place_ + position;
+      at[0] = 0x0D;  // CR
+      at[1] = 0x0A;  // LF
+      position_ = position + 2;
+      return;
+    }
+    endLineAcross();
   }
 
   // Closes the file. Not open: stores 103. First hands the buffered bytes to
@@ -94,6 +109,7 @@ class TextWriter : public TextFile {
     if (!checkClose()) return;
     handOverBuffer();
     releaseChannel();
+    useOwnBuffer();
   }
 
  private:
@@ -102,6 +118,7 @@ class TextWriter : public TextFile {
   // position_ <= 127, inside the buffer and its slack.
   static_assert(kBufferSlack <= LineText::storageSize());
   static_assert(kTextBufferSize - 1 + kBufferSlack <= sizeof(buffer_));
+  static_assert(kBufferSlack <= kWritePlaceSlack);
 
   // The guard of every output operation: false if a code is pending; stores
   // 105 and returns false if the writer is not open; true otherwise.
@@ -118,15 +135,35 @@ class TextWriter : public TextFile {
   // the outcome. A failure stores its code; on a file, fewer bytes taken than
   // handed stores 101. After a failed or short hand-over nothing more
   // reaches the platform, so the file keeps a prefix of what was written to
-  // the writer.
+  // the writer. Then the buffer moves to the room the platform offers for
+  // the next write-out, or back to the writer's own.
   void handOverBuffer() noexcept;
+  // Moves the buffer, after handedOver bytes were handed over, to the room
+  // the platform offers for the next write-out (none after a failed or short
+  // hand-over), or to the writer's own buffer.
+  void placeNext(std::size_t handedOver) noexcept;
+  void useOwnRoom() noexcept {
+    place_ = buffer_;
+    room_ = 0;
+  }
+  // The writer's own buffer, and no room for fast operations: while closed.
+  void useOwnBuffer() noexcept {
+    useOwnRoom();
+    fastEnd_ = 0;
+  }
+  // The long ways of writeTextThenChar and endLine, out of line, so that
+  // their callers' loops keep only the short ways.
+  void writeTextThenCharAcross(const LineText& text, char c) noexcept;
+  void endLineAcross() noexcept;
   // Places count bytes from chars, handing the buffer over each time its
   // 128th byte is placed; a failed hand-over leaves its code stored and the
   // remaining bytes are still placed.
   void placeAcrossWriteOuts(const char* chars, std::size_t count) noexcept;
   void placeByte(std::uint8_t byte) noexcept {
-    buffer_[position_++] = byte;
-    if (position_ == kTextBufferSize) handOverBuffer();
+    const std::size_t position = position_ + 1;
+    place_[position - 1] = byte;
+    position_ = position;
+    if (position == kTextBufferSize) handOverBuffer();
   }
   void endOperation() noexcept {
     if (isDevice_ && pendingIoError == 0) handOverBuffer();
@@ -134,6 +171,18 @@ class TextWriter : public TextFile {
 
   bool isDevice_ = false;        // the channel is a character device (set by create)
   bool handOverFailed_ = false;  // a hand-over failed or fell short: pass nothing more
+  // Where the buffered bytes are built: the writer's own buffer, or room of
+  // kTextBufferSize + kBufferSlack bytes that the platform gave with
+  // writePlace, so that a write-out is taken without a copy.
+  std::uint8_t* place_ = buffer_;
+  std::size_t room_ = 0;      // the bytes of the platform's room from place_; 0 in the own buffer
+  bool roomOffered_ = false;  // the platform had room for the channel when it was created
+  // kTextBufferSize - 1 while open on a file, else 0: writeTextThenChar and
+  // endLine take their short way while the bytes they place end in front of
+  // it, so that one test stands for the guard, the device test and the
+  // write-out test (writeCellsTogether, bench/convert_rows_bench.cpp: 2.05
+  // to 1.40 ns per cell, median of 7, with the members read first).
+  std::size_t fastEnd_ = 0;
 };
 
 // The process-wide writer on the standard output, on the system platform.
