@@ -172,18 +172,24 @@ inline constexpr std::size_t kNumberScanSlack = 8;
   // (convertRowsInMemory, as for the mantissa's sign above).
   const bool exponentNegative = text[i] == '-';
   i += static_cast<std::size_t>(exponentNegative | (text[i] == '+'));
-  const std::size_t digitsStart = i + (text[i] == '$' ? 1 : 0);
-  std::uint32_t pattern = 0;
+  // Two's-complement negation when the sign was "-", without a branch
+  // (the compiler had made it a jump on a random sign; convertRowsInMemory,
+  // as above): (p ^ ~0) - ~0 = ~p + 1 = -p, and (p ^ 0) - 0 = p.
+  const std::uint32_t negateMask = 0u - static_cast<std::uint32_t>(exponentNegative);
   const auto first = static_cast<std::uint32_t>(text[i] - '0');
   const auto second = static_cast<std::uint32_t>(text[i + 1] - '0');
-  if (digitsStart == i && first <= 9 && second <= 9 &&
-      static_cast<std::uint8_t>(text[i + 2] - '0') > 9) {
-    // Two digits, as most exponents of a listing have: no limit to hold
-    // (a whole run: 617 to 604 instructions per value of bench/make_listing's
-    // listing, callgrind).
-    pattern = first * 10 + second;
-    i += 2;
-  } else if (digitsStart == i) {
+  if (first <= 9 && second <= 9 && static_cast<std::uint8_t>(text[i + 2] - '0') > 9) {
+    // Two digits, as most exponents of a listing have: no limit to hold and
+    // no range to test (a whole run: 617 to 604 instructions per value of
+    // bench/make_listing's listing, callgrind; with the range test left out,
+    // 513 to 511).
+    out.writtenExponent =
+        static_cast<std::int32_t>(((first * 10 + second) ^ negateMask) - negateMask);
+    return i + 2;
+  }
+  const std::size_t digitsStart = i + (text[i] == '$' ? 1 : 0);
+  std::uint32_t pattern = 0;
+  if (digitsStart == i) {
     // Every value from kExponentLimit up fails, those from 2^31 up included:
     // the value is held at kExponentLimit once it gets there, so that it
     // stays below 2^32.
@@ -203,10 +209,6 @@ inline constexpr std::size_t kNumberScanSlack = 8;
     }
     if (i == digitsStart) return 0;
   }
-  // Two's-complement negation when the sign was "-", without a branch
-  // (the compiler had made it a jump on a random sign; convertRowsInMemory,
-  // as above): (p ^ ~0) - ~0 = ~p + 1 = -p, and (p ^ 0) - 0 = p.
-  const std::uint32_t negateMask = 0u - static_cast<std::uint32_t>(exponentNegative);
   pattern = (pattern ^ negateMask) - negateMask;
   // Read as a 32-bit two's-complement integer (a modular conversion).
   const auto exponent = static_cast<std::int32_t>(pattern);

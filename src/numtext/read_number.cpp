@@ -29,22 +29,59 @@ std::size_t tokenByteRun(const std::uint8_t* begin, const std::uint8_t* end) noe
   return static_cast<std::size_t>(p - begin);
 }
 
+// Bytes of a token copied as one block where the scan would take a short
+// run: the unread bytes always have this many readable bytes behind them.
+inline constexpr std::size_t kPieceCopy = 32;
+static_assert(textio::TextReader::kReadableBehindUnread >= kPieceCopy);
+
 // The token at the reader's position, which holds a byte above 0x20, when it
 // is not a number that ends inside the buffered bytes: collected, keeping the
 // first 64 bytes, and parsed. The byte that ends it (a separator or the end
 // mark) stays unread; the end of the text or a failed refill ends it too.
-// knownRun is the count of bytes at the position already known to be token
-// bytes, all the buffered ones when a scan has met their end, else 0.
-ExtendedReal readTokenByBytes(textio::TextReader& reader, std::size_t knownRun) noexcept {
+// cutRun is, when a scan has met the end of the buffered bytes, their count:
+// 1 to 64 bytes that all belong to the token; else 0.
+ExtendedReal readTokenByBytes(textio::TextReader& reader, std::size_t cutRun) noexcept {
   // The kept bytes, followed by zeros that end the scan and fill the bytes
   // it may load behind them.
-  std::uint8_t token[kMaxNumberTokenLength + kNumberScanSlack];
+  std::uint8_t token[kMaxNumberTokenLength + kPieceCopy + kNumberScanSlack];
   std::size_t length = 0;
-  for (;;) {
+  bool more = true;  // whether the token may go on in the buffered bytes
+  if (cutRun != 0) {
+    // A number cut by the end of the buffered bytes, which is most of them
+    // (most refills fall inside a token): its first piece and the start of
+    // the refilled bytes are copied as blocks and scanned together, and when
+    // the token ends inside that start it is taken at once (a whole run: 511
+    // to 505 instructions per value of bench/make_listing's listing,
+    // callgrind).
+    const std::uint8_t* const begin = reader.unreadBegin();
+    std::memcpy(token, begin, cutRun <= kPieceCopy ? kPieceCopy : cutRun);
+    length = cutRun;
+    reader.consume(cutRun);
+    more = reader.bufferUnread();
+    if (more) {
+      const std::uint8_t* const next = reader.unreadBegin();
+      const auto available = static_cast<std::size_t>(reader.unreadEnd() - next);
+      std::memcpy(token + length, next, kPieceCopy);
+      std::memset(token + length + kPieceCopy, 0, kNumberScanSlack);
+      NumberToken scanned;
+      const std::size_t stop = scanNumber(token, scanned);
+      const std::size_t seen = available < kPieceCopy ? available : kPieceCopy;
+      if (stop >= length && stop <= kMaxNumberTokenLength && stop - length < seen &&
+          token[stop] <= kLastSeparatorByte) {
+        reader.consume(stop - length);
+        ExtendedReal value;
+        if (numberValue(scanned, value)) return value;
+        textio::storeIoError(textio::kIoErrorNotANumber);  // nothing is pending
+        return ExtendedReal{};
+      }
+      // Otherwise the token goes on in the refilled bytes, behind the kept
+      // ones.
+    }
+  }
+  while (more) {
     const std::uint8_t* const begin = reader.unreadBegin();
     const auto available = static_cast<std::size_t>(reader.unreadEnd() - begin);
-    const std::size_t run = knownRun != 0 ? knownRun : tokenByteRun(begin, begin + available);
-    knownRun = 0;
+    const std::size_t run = tokenByteRun(begin, begin + available);
     const std::size_t room = kMaxNumberTokenLength - length;
     const std::size_t taken = run < room ? run : room;
     std::memcpy(token + length, begin, taken);
@@ -52,7 +89,7 @@ ExtendedReal readTokenByBytes(textio::TextReader& reader, std::size_t knownRun) 
     reader.consume(run);
     // A run that stops inside the buffered bytes has met its end; one that
     // reaches their end goes on behind a refill.
-    if (run != available || !reader.bufferUnread()) break;
+    more = run == available && reader.bufferUnread();
   }
   std::memset(token + length, 0, kNumberScanSlack);
 

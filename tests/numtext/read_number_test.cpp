@@ -159,9 +159,10 @@ std::vector<ExpectedRead> expectedReads(const std::string& text) {
 
 TEST_F(ReadNumberTest, EveryDeliverySizeGivesTheTokensOfTheByteRules) {
   // Tokens of 1 to 17 bytes around the eight-byte steps of the scan, runs of
-  // separators, a 70-byte token whose tail is dropped, a token that is no
-  // number, and a last token ended by the end mark with text behind it.
-  std::string text = "\r\n 1 -2.5\t\t12345678 1234567.8e1\f123456789\n\n.25E-3  ";
+  // separators, a 70-byte token whose tail is dropped, tokens that are no
+  // number (also ones that start as one), and a last token ended by the end
+  // mark with text behind it.
+  std::string text = "\r\n 1 -2.5\t\t12345678 1234567.8e1\f123456789\n\n.25E-3  12abc 3.5E2;  ";
   constexpr char kControlBytes[] = "\0\x01 -1.234567890123456E+0300 x1 7e";
   text += std::string(kControlBytes, sizeof kControlBytes - 1);
   text += ' ';
@@ -172,7 +173,7 @@ TEST_F(ReadNumberTest, EveryDeliverySizeGivesTheTokensOfTheByteRules) {
   }
   text += " 12.5\x1A 99\r\n";
   const std::vector<ExpectedRead> expected = expectedReads(text);
-  ASSERT_EQ(expected.size(), 24u);
+  ASSERT_EQ(expected.size(), 26u);
   for (std::size_t limit = 1; limit <= textio::kTextBufferSize; ++limit) {
     openWith(text);
     platform_.limitReads(limit);

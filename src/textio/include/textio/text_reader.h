@@ -98,7 +98,7 @@ class TextReader : public TextFile {
   // may load kReadableBehindUnread bytes at a time up to that byte.
   const std::uint8_t* unreadBegin() const noexcept { return buffer_ + position_; }
   const std::uint8_t* unreadEnd() const noexcept { return buffer_ + fill_; }
-  static constexpr std::size_t kReadableBehindUnread = 8;
+  static constexpr std::size_t kReadableBehindUnread = 32;
   static_assert(kBufferSlack >= kReadableBehindUnread);
   // Consumes the first count unread buffered bytes, as count skipChar()
   // calls would.
