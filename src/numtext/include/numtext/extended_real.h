@@ -409,9 +409,10 @@ inline double ExtendedReal::toDouble() const noexcept {
   // The double's exponent field for this value: biased by 1023 instead of
   // 16383. 1 to 7FDh is a normal double, also after a rounding carry.
   constexpr int kFieldShift = kExponentBias - 1023;
+  // A normal field carries the integer bit (an encoding's invariant), so
+  // the field alone picks the common case.
   const int doubleField = exponentField() - kFieldShift;
-  if (static_cast<unsigned>(doubleField - 1) < 0x7FDu && (significand_ & kIntegerBit) != 0)
-      [[likely]] {
+  if (static_cast<unsigned>(doubleField - 1) < 0x7FDu) [[likely]] {
     return detail::roundToNormalDouble<kFlags>(
         static_cast<std::uint64_t>(signExponent_ & kSignMask) << 48, doubleField, significand_);
   }
