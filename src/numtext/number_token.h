@@ -243,6 +243,46 @@ inline bool scanNumberToken(const std::uint8_t* token, std::size_t length,
   return true;
 }
 
+namespace detail {
+
+// The scale of a scanned token: |writtenExponent - fractionDigits| <=
+// 4998 + 63, well inside the 16-bit range.
+constexpr std::int16_t tokenScale(const NumberToken& token) noexcept {
+  return static_cast<std::int16_t>(token.writtenExponent - token.fractionDigits);
+}
+
+// Whether the value of a scanned token comes from tabulatedTokenValue: at
+// most 19 digits, not all zeros, and a scale whose power is tabulated.
+constexpr bool hasTabulatedValue(const NumberToken& token) noexcept {
+  const std::int16_t scale = tokenScale(token);
+  return !token.manyDigits && token.exactDigits != 0 && scale >= -kTabulatedPowerLimit &&
+         scale <= kTabulatedPowerLimit;
+}
+
+// The value of a token for which hasTabulatedValue holds, raising no flag:
+// the digits as a normalised significand, then one scaling by a tabulated
+// power, unpacked. The accumulated integer (1 to 2^64 - 1) lies in the fields
+// that every tabulated power keeps normal, so the value is finite and normal
+// (a whole run: 546 to 532 instructions per value of bench/make_listing's
+// listing, callgrind; with the test for an infinity left out, 500 to 492).
+[[gnu::always_inline]] inline ExtendedReal tabulatedTokenValue(const NumberToken& token) noexcept {
+  CONVERTER_PRECONDITION(hasTabulatedValue(token));
+  static_assert(ExtendedReal::kExponentBias >= kScaleSafeFieldMargin &&
+                ExtendedReal::kExponentBias + 63 <= kScaleSafeFieldLimit);
+  const std::int16_t scale = tokenScale(token);
+  const int shift = std::countl_zero(token.exactDigits);
+  const int field = ExtendedReal::kExponentBias + 63 - shift;
+  const std::uint64_t significand = token.exactDigits << shift;
+  const RoundedSignificand scaled =
+      scale == 0 ? RoundedSignificand{field, significand}
+                 : scaleSignificandByTabulatedPower(field, significand, scale);
+  const auto signBit = static_cast<std::uint16_t>(token.negative ? ExtendedReal::kSignMask : 0);
+  return ExtendedReal::fromBits(static_cast<std::uint16_t>(signBit | scaled.field),
+                                scaled.significand);
+}
+
+}  // namespace detail
+
 // The value of a scanned token: the digits accumulated as
 // accumulator * 10 (rounded) + digit (rounded), starting from +0, then
 // scaleByPowerOfTen by writtenExponent - fractionDigits, then negated if
@@ -255,34 +295,15 @@ inline bool scanNumberToken(const std::uint8_t* token, std::size_t length,
 // unspecified; the caller tests the result for an infinity instead.
 template <FlagRaising kFlags = FlagRaising::kRaise>
 [[gnu::always_inline]] inline ExtendedReal numberTokenValue(const NumberToken& token) noexcept {
-  // |scale| <= 4998 + 63, well inside the 16-bit range.
-  const auto scale = static_cast<std::int16_t>(token.writtenExponent - token.fractionDigits);
-  const auto signBit = static_cast<std::uint16_t>(token.negative ? ExtendedReal::kSignMask : 0);
   if constexpr (kFlags == FlagRaising::kSkip) {
-    if (!token.manyDigits && token.exactDigits != 0 && scale >= -kTabulatedPowerLimit &&
-        scale <= kTabulatedPowerLimit) {
-      // The digits as a normalised significand, then one scaling by a
-      // tabulated power, unpacked: the accumulated integer (1 to 2^64 - 1)
-      // lies in the fields that every tabulated power keeps normal (a whole
-      // run: 546 to 532 instructions per value of bench/make_listing's
-      // listing, callgrind).
-      static_assert(ExtendedReal::kExponentBias >= detail::kScaleSafeFieldMargin &&
-                    ExtendedReal::kExponentBias + 63 <= detail::kScaleSafeFieldLimit);
-      const int shift = std::countl_zero(token.exactDigits);
-      const int field = ExtendedReal::kExponentBias + 63 - shift;
-      const std::uint64_t significand = token.exactDigits << shift;
-      const detail::RoundedSignificand scaled =
-          scale == 0 ? detail::RoundedSignificand{field, significand}
-                     : detail::scaleSignificandByTabulatedPower(field, significand, scale);
-      return ExtendedReal::fromBits(static_cast<std::uint16_t>(signBit | scaled.field),
-                                    scaled.significand);
-    }
+    if (detail::hasTabulatedValue(token)) return detail::tabulatedTokenValue(token);
   }
   const ExtendedReal accumulator =
       token.manyDigits ? detail::accumulateManyDigits(token.mantissa, token.mantissaLength)
                        : ExtendedReal::fromUnsigned(token.exactDigits);
-  const ExtendedReal magnitude = scaleByPowerOfTen<kFlags>(accumulator, scale);
+  const ExtendedReal magnitude = scaleByPowerOfTen<kFlags>(accumulator, detail::tokenScale(token));
   // Exact negation by the sign bit alone, without a branch on the sign.
+  const auto signBit = static_cast<std::uint16_t>(token.negative ? ExtendedReal::kSignMask : 0);
   return ExtendedReal::fromBits(static_cast<std::uint16_t>(magnitude.signExponent() ^ signBit),
                                 magnitude.significand());
 }

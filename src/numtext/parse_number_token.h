@@ -17,6 +17,11 @@ namespace numtext {
 // as scanNumber is (the same measurement).
 [[gnu::always_inline]] inline bool numberValue(const NumberToken& scanned,
                                                ExtendedReal& value) noexcept {
+  // A tabulated value is always finite.
+  if (detail::hasTabulatedValue(scanned)) {
+    value = detail::tabulatedTokenValue(scanned);
+    return true;
+  }
   // Only overflow can occur (the operands are finite and the divisors
   // non-zero), and it leaves an infinity: the result shows it without the
   // flags, which the tabulated scalings need not raise. A NaN, which no
