@@ -107,37 +107,53 @@ inline constexpr std::array<std::uint64_t, 2 * kCellExponentLimit + 1> kCellExpo
   return texts;
 }();
 
+// The cell's 23 characters at text[0..22] from the 18-digit integer already
+// rounded half up to 15 digits (rounded < 10^18; its last three digits are
+// not shown). The first 16 digits are split into two groups of eight, each
+// written as one word at text[2..17]; the first digit is then copied to
+// text[1], the "." takes its place, and the exponent part from
+// kCellExponentTexts covers the 16th digit: no division for the first
+// digit alone (a whole run: 513 to 503 instructions per value of
+// bench/make_listing's listing, callgrind, with the 32-bit division below).
+// text[23] and text[24] are overwritten. Domain: text has room for 25 characters, rounded < 10^18,
+// |exponent| < kCellExponentLimit.
+inline void writeRoundedCellText(char* text, bool negative, int exponent,
+                                 std::uint64_t rounded) noexcept {
+  CONVERTER_PRECONDITION(rounded < kTenToEighteen && exponent > -kCellExponentLimit &&
+                         exponent < kCellExponentLimit);
+  constexpr std::uint64_t kTenToTen = 10000000000;
+  const std::uint64_t high = rounded / kTenToTen;         // the first eight digits
+  const std::uint64_t rest = rounded - high * kTenToTen;  // < 10^10
+  // The next eight digits, rest / 100, as (rest / 4) / 25 in 32 bits:
+  // rest / 4 < 2^32, and a 32-bit division by a constant needs no 128-bit
+  // product.
+  const std::uint32_t low = static_cast<std::uint32_t>(rest >> 2) / 25;
+  const std::uint64_t highWord = eightDigitWord(static_cast<std::uint32_t>(high));
+  storeWordLowFirst(eightDigitWord(low), text + 10);
+  storeWordLowFirst(highWord, text + 2);
+  text[0] = negative ? '-' : ' ';
+  text[1] = static_cast<char>(highWord & 0xFF);  // the first digit
+  text[2] = '.';
+  storeWordLowFirst(kCellExponentTexts[static_cast<std::size_t>(exponent + kCellExponentLimit)],
+                    text + 17);
+}
+
 // composeText with count 15 (the cell's 23 characters at text[0..22]), in
-// fewer steps: the 18 digits rounded half up to 15, those 15 split once into
-// the first seven and the last eight, each group written as one word, and
-// the exponent part taken from kCellExponentTexts. text[23] and text[24] are
-// overwritten. Domain: text has room for 25 characters, digits < 10^18,
-// |exponent| <= kCellExponentLimit - 1 (one more after a carry).
+// fewer steps: the 18 digits rounded half up to 15 and written by
+// writeRoundedCellText. text[23] and text[24] are overwritten. Domain: text
+// has room for 25 characters, digits < 10^18, |exponent| <=
+// kCellExponentLimit - 1 (one more after a carry).
 inline void writeCellText(char* text, bool negative, std::int16_t exponent,
                           std::uint64_t digits) noexcept {
   CONVERTER_PRECONDITION(digits < kTenToEighteen && exponent > -kCellExponentLimit &&
                          exponent < kCellExponentLimit);
-  constexpr std::uint64_t kDroppedUnit = 1000;  // 10^(18 - 15)
-  constexpr std::uint32_t kTenToSix = 1000000;
-  constexpr std::uint64_t kTenToEight = 100000000;
   std::uint64_t rounded = digits + kHalfUnit[kCellDigitCount];  // < 2 * 10^18
   int e = exponent;
   if (rounded >= kTenToEighteen) [[unlikely]] {  // the carry ran off the front
     rounded = kTenToEighteen / 10;
     ++e;
   }
-  const std::uint64_t shown = rounded / kDroppedUnit;                    // the 15 digits, < 10^15
-  const auto leading = static_cast<std::uint32_t>(shown / kTenToEight);  // < 10^7
-  const auto trailing = static_cast<std::uint32_t>(shown - leading * kTenToEight);
-  const std::uint32_t first = leading / kTenToSix;
-  // The six digits after the first come as "00dddddd": the first digit
-  // raises the first '0' to itself, and '0' - 2 is '.'.
-  constexpr std::uint64_t kZeroToPoint = static_cast<std::uint64_t>('0' - '.') << 8;
-  text[0] = negative ? '-' : ' ';
-  storeWordLowFirst(eightDigitWord(leading - first * kTenToSix) + first - kZeroToPoint, text + 1);
-  storeWordLowFirst(eightDigitWord(trailing), text + 9);
-  storeWordLowFirst(kCellExponentTexts[static_cast<std::size_t>(e + kCellExponentLimit)],
-                    text + 17);
+  writeRoundedCellText(text, negative, e, rounded);
 }
 
 }  // namespace detail
