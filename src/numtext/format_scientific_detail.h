@@ -256,41 +256,86 @@ inline ScaledDecimal scaleToEighteenDigits(ExtendedReal magnitude) noexcept {
   return {exponent, v};
 }
 
-// scaleToEighteenDigits of the magnitude of a normal double, given by its
-// bits (the sign bit is ignored): the same E and v, bit for bit, in integer
-// code on the unpacked significand, raising no flag. For a normal double E
-// lies in -308..308, so 17 - E lies in -291..325: a tabulated power, and a
-// widened field (15361 to 17406) that keeps every product and quotient by
-// it normal, so the scaling is one multiplication or division of
-// significands and one rounding. Domain: the exponent field of bits from 1
-// to 7FEh.
-inline ScaledDecimal scaleNormalDoubleToEighteenDigits(std::uint64_t bits) noexcept {
+namespace detail {
+
+// The arithmetic stage of a normal double, given by its bits (the sign bit
+// is ignored), up to the correction of the estimate: E's estimate and v =
+// scaleByPowerOfTen(magnitude, 17 - E) rounded to an integer (nearest, ties
+// to even), 10^16 < v < 10^19, in integer code on the unpacked significand,
+// raising no flag. For a normal double E lies in -308..308, so 17 - E lies
+// in -291..325: a tabulated power, and a widened field (15361 to 17406)
+// that keeps every product and quotient by it normal, so the scaling is one
+// multiplication or division of significands and one rounding. Domain: the
+// exponent field of bits from 1 to 7FEh.
+inline ScaledDecimal scaleNormalDoubleUncorrected(std::uint64_t bits) noexcept {
   constexpr int kDoubleBias = 1023;
   const int doubleField = static_cast<int>((bits >> 52) & 0x7FF);
   CONVERTER_PRECONDITION(doubleField >= 1 && doubleField <= 0x7FE);
   // The widened value: the 52 fraction bits below the integer bit.
   const int field = doubleField + (ExtendedReal::kExponentBias - kDoubleBias);
   const std::uint64_t significand = (bits << 11) | ExtendedReal::kIntegerBit;
-  static_assert(kTabulatedPowerLimit >= 325 && detail::kScaleSafeFieldMargin <= 1 + 15360 - 1023 &&
-                    detail::kScaleSafeFieldLimit >= 0x7FE + 15360 - 1023,
+  static_assert(kTabulatedPowerLimit >= 325 && kScaleSafeFieldMargin <= 1 + 15360 - 1023 &&
+                    kScaleSafeFieldLimit >= 0x7FE + 15360 - 1023,
                 "every normal double scales by a tabulated power, inside the safe fields");
   const std::int32_t binaryExponent = doubleField - kDoubleBias;
-  std::int16_t exponent = static_cast<std::int16_t>(
-      (binaryExponent * detail::kLog10Of2Times65536) >> detail::kLog10Of2Shift);
+  const auto exponent =
+      static_cast<std::int16_t>((binaryExponent * kLog10Of2Times65536) >> kLog10Of2Shift);
   const int n = 17 - exponent;
-  const detail::RoundedSignificand scaled =
-      n == 0 ? detail::RoundedSignificand{field, significand}  // x unchanged
-             : detail::scaleSignificandByTabulatedPower(field, significand, n);
+  const RoundedSignificand scaled = n == 0
+                                        ? RoundedSignificand{field, significand}  // x unchanged
+                                        : scaleSignificandByTabulatedPower(field, significand, n);
   // The scaled value lies above 10^16 (the estimate of E is at most one too
   // large) and below 10^19, so it keeps 0 to 10 bits after the point.
-  std::uint64_t v = detail::nearestIntegerOfSignificand(
-      scaled.significand, ExtendedReal::kExponentBias + 63 - scaled.field);
-  if (v >= detail::kDigitBoundInteger) {
-    v = roundedTenth(v);
-    ++exponent;
-  }
-  return {exponent, v};
+  return {exponent, nearestIntegerOfSignificand(scaled.significand,
+                                                ExtendedReal::kExponentBias + 63 - scaled.field)};
 }
+
+}  // namespace detail
+
+// scaleToEighteenDigits of the magnitude of a normal double, given by its
+// bits (the sign bit is ignored): the same E and v, bit for bit, in integer
+// code, raising no flag: scaleNormalDoubleUncorrected and, when v >= 10^18,
+// v / 10 rounded to an integer and E + 1. Domain: the exponent field of
+// bits from 1 to 7FEh.
+inline ScaledDecimal scaleNormalDoubleToEighteenDigits(std::uint64_t bits) noexcept {
+  ScaledDecimal scaled = detail::scaleNormalDoubleUncorrected(bits);
+  if (scaled.digits >= detail::kDigitBoundInteger) {
+    scaled.digits = roundedTenth(scaled.digits);
+    ++scaled.exponent;
+  }
+  return scaled;
+}
+
+namespace detail {
+
+// The cell text of a normal double given by its bits, at text[0..22]:
+// scaleNormalDoubleToEighteenDigits and writeCellText, with one test where
+// they have two. v + 5 * 10^2 < 10^18 means both that v needs no correction
+// by ten and that the rounding to 15 digits carries no digit off the front;
+// only otherwise (v >= 10^18 - 500) are the correction and the carry looked
+// at (a whole run: 503 to 496 instructions per value of bench/make_listing's
+// listing, callgrind). text[23] and text[24] are overwritten. Domain: text
+// has room for 25 characters, the exponent field of bits from 1 to 7FEh.
+inline void writeNormalDoubleCellText(char* text, std::uint64_t bits) noexcept {
+  const ScaledDecimal scaled = scaleNormalDoubleUncorrected(bits);
+  int exponent = scaled.exponent;
+  std::uint64_t rounded = scaled.digits + kHalfUnit[kCellDigitCount];  // < 10^19 + 500
+  if (rounded >= kTenToEighteen) [[unlikely]] {
+    std::uint64_t digits = scaled.digits;
+    if (digits >= kDigitBoundInteger) {
+      digits = roundedTenth(digits);
+      ++exponent;
+    }
+    rounded = digits + kHalfUnit[kCellDigitCount];
+    if (rounded >= kTenToEighteen) {  // the carry ran off the front
+      rounded = kTenToEighteen / 10;
+      ++exponent;
+    }
+  }
+  writeRoundedCellText(text, (bits >> 63) != 0, exponent, rounded);
+}
+
+}  // namespace detail
 
 // s for a field of width characters: width - 8, raised to 2, lowered to 18.
 constexpr int significantDigitsForWidth(std::int16_t width) noexcept {

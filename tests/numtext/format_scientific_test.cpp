@@ -229,6 +229,39 @@ TEST(WriteCellText, LaysOutTheCellAsTheCompositionDoes) {
   }
 }
 
+// The cell text of a normal double in one pass, with its single test for
+// the correction by ten and the carry off the front, against the stages one
+// by one: the doubles next to each power of ten from 10^-307 to 10^308
+// (where v reaches 10^18, or ends in 999999999999999500 or above, as for
+// 1e23), and random doubles of every binary exponent.
+TEST(WriteNormalDoubleCellText, GivesTheTextOfTheStagesOneByOne) {
+  const ConversionFlagsScope flagsScope;
+  const auto expectSame = [](std::uint64_t bits) {
+    const ScaledDecimal scaled = scaleNormalDoubleToEighteenDigits(bits);
+    char expected[25];
+    detail::writeCellText(expected, (bits >> 63) != 0, scaled.exponent, scaled.digits);
+    char actual[25];
+    detail::writeNormalDoubleCellText(actual, bits);
+    return std::string_view(actual, 23) == std::string_view(expected, 23);
+  };
+  std::mt19937_64 random(0x5EED0008);
+  for (int k = -307; k <= 308; ++k) {
+    const std::uint64_t nearest = std::bit_cast<std::uint64_t>(
+        scaleByPowerOfTen(ExtendedReal::fromInteger(1), static_cast<std::int16_t>(k)).toDouble());
+    for (std::uint64_t bits = nearest - 3; bits <= nearest + 3; ++bits) {
+      ASSERT_TRUE(expectSame(bits | (random() & 0x8000000000000000))) << hexText(bits);
+    }
+  }
+  EXPECT_TRUE(expectSame(0x44B52D02C7E14AF6));  // 1e23: the carry runs off the front
+  for (std::uint64_t field = 1; field <= 0x7FE; ++field) {
+    for (int i = 0; i < 100; ++i) {
+      const std::uint64_t bits =
+          (random() & 0x800FFFFFFFFFFFFF) | (field << 52);  // both signs, any significand
+      ASSERT_TRUE(expectSame(bits)) << hexText(bits);
+    }
+  }
+}
+
 struct TextCase {
   bool negative;
   std::int16_t exponent;
