@@ -160,6 +160,32 @@ TEST(EighteenDigitInteger, NearestIntegerAndRoundedTenthMatchExtendedArithmetic)
   EXPECT_EQ(nearestInteger(ExtendedReal{}), 0u);
 }
 
+// Ties and their neighbours at every count of fraction bits: a tie goes to
+// the even integer, one unit of the last place either side of it goes to
+// the nearer integer, and with no fraction bits the significand is the
+// integer.
+TEST(EighteenDigitInteger, NearestIntegerOfSignificandRoundsTiesToEven) {
+  EXPECT_EQ(detail::nearestIntegerOfSignificand(0xFFFFFFFFFFFFFFFF, 0), 0xFFFFFFFFFFFFFFFF);
+  for (int fractionBits = 1; fractionBits <= 63; ++fractionBits) {
+    const std::uint64_t half = std::uint64_t{1} << (fractionBits - 1);
+    const std::uint64_t integerBit = std::uint64_t{1} << (63 - fractionBits);
+    // An odd and an even integer of 64 - fractionBits bits where there are
+    // both (at 63 fraction bits only 1).
+    for (const std::uint64_t integer : {integerBit, 2 * integerBit - 1, (integerBit + 1) | 1}) {
+      if (integer >= 2 * integerBit) continue;
+      const std::uint64_t tie = (integer << fractionBits) | half;
+      const std::uint64_t even = integer + (integer & 1);
+      EXPECT_EQ(detail::nearestIntegerOfSignificand(tie, fractionBits), even)
+          << fractionBits << " " << integer;
+      EXPECT_EQ(detail::nearestIntegerOfSignificand(tie - 1, fractionBits), integer)
+          << fractionBits << " " << integer;
+      if (tie == 0xFFFFFFFFFFFFFFFF) continue;  // no significand above it
+      EXPECT_EQ(detail::nearestIntegerOfSignificand(tie + 1, fractionBits), integer + 1)
+          << fractionBits << " " << integer;
+    }
+  }
+}
+
 // The integer-code stage of a normal double against the stage built on
 // ExtendedReal operations: every binary exponent of a double, with random
 // significands, and the doubles next to each power of ten from 10^-307 to
