@@ -122,12 +122,15 @@ inline void writeRoundedCellText(char* text, bool negative, int exponent,
   CONVERTER_PRECONDITION(rounded < kTenToEighteen && exponent > -kCellExponentLimit &&
                          exponent < kCellExponentLimit);
   constexpr std::uint64_t kTenToTen = 10000000000;
-  const std::uint64_t high = rounded / kTenToTen;         // the first eight digits
-  const std::uint64_t rest = rounded - high * kTenToTen;  // < 10^10
-  // The next eight digits, rest / 100, as (rest / 4) / 25 in 32 bits:
-  // rest / 4 < 2^32, and a 32-bit division by a constant needs no 128-bit
+  const std::uint64_t high = rounded / kTenToTen;  // the first eight digits
+  // The next eight digits, (rounded - high * 10^10) / 100, as rest / 25
+  // with rest = (rounded - high * 10^10) / 4 < 2^32, all in 32 bits: 10^10 / 4
+  // is an integer, and a 32-bit division by a constant needs no 128-bit
   // product.
-  const std::uint32_t low = static_cast<std::uint32_t>(rest >> 2) / 25;
+  constexpr std::uint32_t kQuarterTenToTen = kTenToTen / 4;
+  const std::uint32_t rest = static_cast<std::uint32_t>(rounded >> 2) -
+                             static_cast<std::uint32_t>(high) * kQuarterTenToTen;
+  const std::uint32_t low = rest / 25;
   const std::uint64_t highWord = eightDigitWord(static_cast<std::uint32_t>(high));
   storeWordLowFirst(eightDigitWord(low), text + 10);
   storeWordLowFirst(highWord, text + 2);
