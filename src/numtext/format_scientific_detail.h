@@ -115,12 +115,13 @@ inline constexpr std::array<std::uint64_t, 2 * kCellExponentLimit + 1> kCellExpo
 // kCellExponentTexts covers the 16th digit: no division for the first
 // digit alone (a whole run: 513 to 503 instructions per value of
 // bench/make_listing's listing, callgrind, with the 32-bit division below).
-// text[23] and text[24] are overwritten. Domain: text has room for 25 characters, rounded < 10^18,
-// |exponent| < kCellExponentLimit.
+// text[23] and text[24] are overwritten. Domain: text has room for 25
+// characters, rounded < 10^18, |exponent| <= kCellExponentLimit (the
+// exponent after a carry off the front included).
 inline void writeRoundedCellText(char* text, bool negative, int exponent,
                                  std::uint64_t rounded) noexcept {
-  CONVERTER_PRECONDITION(rounded < kTenToEighteen && exponent > -kCellExponentLimit &&
-                         exponent < kCellExponentLimit);
+  CONVERTER_PRECONDITION(rounded < kTenToEighteen && exponent >= -kCellExponentLimit &&
+                         exponent <= kCellExponentLimit);
   constexpr std::uint64_t kTenToTen = 10000000000;
   const std::uint64_t high = rounded / kTenToTen;  // the first eight digits
   // The next eight digits, (rounded - high * 10^10) / 100, as rest / 25
