@@ -33,12 +33,22 @@ inline void writeDigitPair(std::uint32_t pair, char* out) noexcept {
   std::memcpy(out, kDigitPairs.data() + 2 * pair, 2);
 }
 
+// The eight bytes of x in the opposite order: the lowest byte becomes the
+// highest. Shifts and masks alone, which the compiler turns into one byte
+// swap instruction where the processor has one.
+constexpr std::uint64_t byteReversed(std::uint64_t x) noexcept {
+  x = ((x & 0x00FF00FF00FF00FFu) << 8) | ((x >> 8) & 0x00FF00FF00FF00FFu);
+  x = ((x & 0x0000FFFF0000FFFFu) << 16) | ((x >> 16) & 0x0000FFFF0000FFFFu);
+  return (x << 32) | (x >> 32);
+}
+
 // The eight digits of x < 10^8, with leading zeros, as the bytes of a
 // 64-bit word: the first digit in the lowest byte. Splits x in parallel
 // lanes, without a loop: into two four-digit halves (32-bit lanes), each
 // into two pairs (16-bit lanes), each pair into two digits (8-bit lanes).
-// In every lane the quotient goes to the lower half and the remainder to
-// the upper half, so the more significant digits end up in the lower bytes.
+// In every lane the remainder stays in the lower half and the quotient goes
+// to the upper half, so the last digit ends up in the lowest byte, and the
+// bytes are reversed at the end.
 constexpr std::uint64_t eightDigitWord(std::uint32_t x) noexcept {
   CONVERTER_PRECONDITION(x < 100000000);
   constexpr std::uint32_t kTenToFour = 10000;  // splits the eight digits in halves
@@ -57,21 +67,20 @@ constexpr std::uint64_t eightDigitWord(std::uint32_t x) noexcept {
   constexpr std::uint64_t kLow4In16 = 0x000F000F000F000Fu;    // quotients < 10
   constexpr std::uint64_t kAsciiZeros = 0x3030303030303030u;  // '0' in every byte
 
-  // Each split puts the quotient q of a lane's value y in the lower half and
-  // the remainder in the upper half as (y << half) - q * (divisor * 2^half -
-  // 1), one multiplication instead of a multiplication, a subtraction and an
-  // OR; y << half stays inside the lane, as y < 2^half (formatScientific
-  // alone on 7- and 17-digit values with exponents from -30 to 30, as
-  // bench/format_scientific_bench.cpp makes them: 175 to 168 instructions
-  // per value, callgrind).
-  const std::uint64_t upperHalf = x / kTenToFour;
-  const std::uint64_t halves =
-      (std::uint64_t{x} << 32) - upperHalf * ((std::uint64_t{kTenToFour} << 32) - 1);
+  // Each split of a lane's value y by the divisor d, with quotient q, is
+  // y + q * (2^half - d) = (y - q * d) + (q << half): one multiplication and
+  // one addition, with the remainder left where y was and the quotient above
+  // it; (q << half) stays inside the lane. Splitting the other way round
+  // (quotient below) needs y << half and a subtraction besides, and the
+  // byte reversal at the end costs less than that (a whole run: 493 to
+  // 479 instructions per value of bench/make_listing's listing, callgrind).
+  const std::uint64_t upperHalf = x / kTenToFour;  // a 32-bit division
+  const std::uint64_t halves = x + upperHalf * ((std::uint64_t{1} << 32) - kTenToFour);
   const std::uint64_t hundreds = ((halves * kDivideBy100Factor) >> kDivideBy100Shift) & kLow7In32;
-  const std::uint64_t pairs = (halves << 16) - hundreds * ((100 << 16) - 1);
+  const std::uint64_t pairs = halves + hundreds * ((1 << 16) - 100);
   const std::uint64_t tens = ((pairs * kDivideBy10Factor) >> kDivideBy10Shift) & kLow4In16;
-  const std::uint64_t digits = (pairs << 8) - tens * ((10 << 8) - 1);
-  return digits | kAsciiZeros;
+  const std::uint64_t digits = pairs + tens * ((1 << 8) - 10);
+  return byteReversed(digits | kAsciiZeros);
 }
 
 // Stores the eight bytes of word at out[0..7], the lowest byte first: as

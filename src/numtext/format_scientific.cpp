@@ -42,9 +42,8 @@ void formatScientific(double value, std::int16_t width, textio::LineText& text) 
     // text in one pass, a whole run: 645 to 592 instructions per value of
     // bench/make_listing's listing, callgrind).
     clearArithmeticFlags();
-    const ScaledDecimal scaled = scaleNormalDoubleToEighteenDigits(bits);
-    detail::writeCellText(text.resizeForOverwrite(detail::textLength(detail::kCellDigitCount)),
-                          (bits >> 63) != 0, scaled.exponent, scaled.digits);
+    detail::writeNormalDoubleCellText(
+        text.resizeForOverwrite(detail::textLength(detail::kCellDigitCount)), bits);
     return;
   }
   const ConversionFlagsScope flagsScope;

@@ -107,37 +107,57 @@ inline constexpr std::array<std::uint64_t, 2 * kCellExponentLimit + 1> kCellExpo
   return texts;
 }();
 
+// The cell's 23 characters at text[0..22] from the 18-digit integer already
+// rounded half up to 15 digits (rounded < 10^18; its last three digits are
+// not shown). The first 16 digits are split into two groups of eight, each
+// written as one word at text[2..17]; the first digit is then copied to
+// text[1], the "." takes its place, and the exponent part from
+// kCellExponentTexts covers the 16th digit: no division for the first
+// digit alone (a whole run: 513 to 503 instructions per value of
+// bench/make_listing's listing, callgrind, with the 32-bit division below).
+// text[23] and text[24] are overwritten. Domain: text has room for 25
+// characters, rounded < 10^18, |exponent| <= kCellExponentLimit (the
+// exponent after a carry off the front included).
+inline void writeRoundedCellText(char* text, bool negative, int exponent,
+                                 std::uint64_t rounded) noexcept {
+  CONVERTER_PRECONDITION(rounded < kTenToEighteen && exponent >= -kCellExponentLimit &&
+                         exponent <= kCellExponentLimit);
+  constexpr std::uint64_t kTenToTen = 10000000000;
+  const std::uint64_t high = rounded / kTenToTen;  // the first eight digits
+  // The next eight digits, (rounded - high * 10^10) / 100, as rest / 25
+  // with rest = (rounded - high * 10^10) / 4 < 2^32, all in 32 bits: 10^10 / 4
+  // is an integer, and a 32-bit division by a constant needs no 128-bit
+  // product.
+  constexpr std::uint32_t kQuarterTenToTen = kTenToTen / 4;
+  const std::uint32_t rest = static_cast<std::uint32_t>(rounded >> 2) -
+                             static_cast<std::uint32_t>(high) * kQuarterTenToTen;
+  const std::uint32_t low = rest / 25;
+  const std::uint64_t highWord = eightDigitWord(static_cast<std::uint32_t>(high));
+  storeWordLowFirst(eightDigitWord(low), text + 10);
+  storeWordLowFirst(highWord, text + 2);
+  text[0] = negative ? '-' : ' ';
+  text[1] = static_cast<char>(highWord & 0xFF);  // the first digit
+  text[2] = '.';
+  storeWordLowFirst(kCellExponentTexts[static_cast<std::size_t>(exponent + kCellExponentLimit)],
+                    text + 17);
+}
+
 // composeText with count 15 (the cell's 23 characters at text[0..22]), in
-// fewer steps: the 18 digits rounded half up to 15, those 15 split once into
-// the first seven and the last eight, each group written as one word, and
-// the exponent part taken from kCellExponentTexts. text[23] and text[24] are
-// overwritten. Domain: text has room for 25 characters, digits < 10^18,
-// |exponent| <= kCellExponentLimit - 1 (one more after a carry).
+// fewer steps: the 18 digits rounded half up to 15 and written by
+// writeRoundedCellText. text[23] and text[24] are overwritten. Domain: text
+// has room for 25 characters, digits < 10^18, |exponent| <=
+// kCellExponentLimit - 1 (one more after a carry).
 inline void writeCellText(char* text, bool negative, std::int16_t exponent,
                           std::uint64_t digits) noexcept {
   CONVERTER_PRECONDITION(digits < kTenToEighteen && exponent > -kCellExponentLimit &&
                          exponent < kCellExponentLimit);
-  constexpr std::uint64_t kDroppedUnit = 1000;  // 10^(18 - 15)
-  constexpr std::uint32_t kTenToSix = 1000000;
-  constexpr std::uint64_t kTenToEight = 100000000;
   std::uint64_t rounded = digits + kHalfUnit[kCellDigitCount];  // < 2 * 10^18
   int e = exponent;
   if (rounded >= kTenToEighteen) [[unlikely]] {  // the carry ran off the front
     rounded = kTenToEighteen / 10;
     ++e;
   }
-  const std::uint64_t shown = rounded / kDroppedUnit;                    // the 15 digits, < 10^15
-  const auto leading = static_cast<std::uint32_t>(shown / kTenToEight);  // < 10^7
-  const auto trailing = static_cast<std::uint32_t>(shown - leading * kTenToEight);
-  const std::uint32_t first = leading / kTenToSix;
-  // The six digits after the first come as "00dddddd": the first digit
-  // raises the first '0' to itself, and '0' - 2 is '.'.
-  constexpr std::uint64_t kZeroToPoint = static_cast<std::uint64_t>('0' - '.') << 8;
-  text[0] = negative ? '-' : ' ';
-  storeWordLowFirst(eightDigitWord(leading - first * kTenToSix) + first - kZeroToPoint, text + 1);
-  storeWordLowFirst(eightDigitWord(trailing), text + 9);
-  storeWordLowFirst(kCellExponentTexts[static_cast<std::size_t>(e + kCellExponentLimit)],
-                    text + 17);
+  writeRoundedCellText(text, negative, e, rounded);
 }
 
 }  // namespace detail
@@ -156,17 +176,19 @@ namespace detail {
 inline std::uint64_t nearestIntegerOfSignificand(std::uint64_t significand,
                                                  int fractionBits) noexcept {
   CONVERTER_PRECONDITION(fractionBits >= 0 && fractionBits <= 63);
-  // At fractionBits = 0 (2^63 <= x < 2^64) the fraction and the half are 0,
-  // and the integer stays as it is.
-  const std::uint64_t unit = std::uint64_t{1} << fractionBits;
   const std::uint64_t integer = significand >> fractionBits;
-  const std::uint64_t fraction = significand & (unit - 1);
-  const std::uint64_t half = unit >> 1;
-  // Above the half, or at the half with integer odd; no branch, as whether
-  // it rounds up is random in the data (convertRowsInMemory in
-  // bench/convert_rows_bench.cpp: 6.62 to 5.93 ms, median of 7, with the
-  // other roundings taken the same way).
-  return integer + (fraction > half - (integer & 1) ? 1 : 0);
+  // significand << (63 - fractionBits) holds the integer's last bit at bit
+  // 63 and the fraction below it; rotated by one, the fraction's half lies
+  // at bit 63 and the last bit at bit 0, any bits between being 0. So it
+  // exceeds 2^63 exactly when the fraction lies above the half, or at it
+  // with the integer odd: ties to even in one compare, without a mask, a
+  // half or an odd-dependent bound to build (a whole run: 496 to 493
+  // instructions per value of bench/make_listing's listing, callgrind).
+  // No branch, as whether it rounds up is random in the data
+  // (convertRowsInMemory in bench/convert_rows_bench.cpp: 6.62 to 5.93 ms,
+  // median of 7, with the other roundings taken the same way).
+  const std::uint64_t roundWord = std::rotl(significand << (63 - fractionBits), 1);
+  return integer + (roundWord > ExtendedReal::kIntegerBit ? 1 : 0);
 }
 
 }  // namespace detail
@@ -240,41 +262,95 @@ inline ScaledDecimal scaleToEighteenDigits(ExtendedReal magnitude) noexcept {
   return {exponent, v};
 }
 
-// scaleToEighteenDigits of the magnitude of a normal double, given by its
-// bits (the sign bit is ignored): the same E and v, bit for bit, in integer
-// code on the unpacked significand, raising no flag. For a normal double E
-// lies in -308..308, so 17 - E lies in -291..325: a tabulated power, and a
-// widened field (15361 to 17406) that keeps every product and quotient by
-// it normal, so the scaling is one multiplication or division of
-// significands and one rounding. Domain: the exponent field of bits from 1
-// to 7FEh.
-inline ScaledDecimal scaleNormalDoubleToEighteenDigits(std::uint64_t bits) noexcept {
+namespace detail {
+
+// The arithmetic stage of a normal double, given by its bits (the sign bit
+// is ignored), up to the correction of the estimate: E's estimate and v =
+// scaleByPowerOfTen(magnitude, 17 - E) rounded to an integer (nearest, ties
+// to even), 10^16 < v < 10^19, in integer code on the unpacked significand,
+// raising no flag. For a normal double E lies in -308..308, so 17 - E lies
+// in -291..325: a tabulated power, and a widened field (15361 to 17406)
+// that keeps every product and quotient by it normal, so the scaling is one
+// multiplication or division of significands and one rounding. Domain: the
+// exponent field of bits from 1 to 7FEh.
+inline ScaledDecimal scaleNormalDoubleUncorrected(std::uint64_t bits) noexcept {
   constexpr int kDoubleBias = 1023;
   const int doubleField = static_cast<int>((bits >> 52) & 0x7FF);
   CONVERTER_PRECONDITION(doubleField >= 1 && doubleField <= 0x7FE);
   // The widened value: the 52 fraction bits below the integer bit.
   const int field = doubleField + (ExtendedReal::kExponentBias - kDoubleBias);
   const std::uint64_t significand = (bits << 11) | ExtendedReal::kIntegerBit;
-  static_assert(kTabulatedPowerLimit >= 325 && detail::kScaleSafeFieldMargin <= 1 + 15360 - 1023 &&
-                    detail::kScaleSafeFieldLimit >= 0x7FE + 15360 - 1023,
+  static_assert(kTabulatedPowerLimit >= 325 && kScaleSafeFieldMargin <= 1 + 15360 - 1023 &&
+                    kScaleSafeFieldLimit >= 0x7FE + 15360 - 1023,
                 "every normal double scales by a tabulated power, inside the safe fields");
   const std::int32_t binaryExponent = doubleField - kDoubleBias;
-  std::int16_t exponent = static_cast<std::int16_t>(
-      (binaryExponent * detail::kLog10Of2Times65536) >> detail::kLog10Of2Shift);
+  const auto exponent =
+      static_cast<std::int16_t>((binaryExponent * kLog10Of2Times65536) >> kLog10Of2Shift);
   const int n = 17 - exponent;
-  const detail::RoundedSignificand scaled =
-      n == 0 ? detail::RoundedSignificand{field, significand}  // x unchanged
-             : detail::scaleSignificandByTabulatedPower(field, significand, n);
+  // n = 0 multiplies by the tabulated 10^0 = 1, which leaves the value as
+  // it is (x unchanged, as scaling by 10^0 wants), without a branch of its
+  // own (a whole run: 477.5 to 475.3 instructions per value of
+  // bench/make_listing's listing, callgrind).
+  RoundedSignificand scaled;
+  if (n >= 0) {
+    const TabulatedPowerOfTen& power = kTabulatedPowersOfTen[static_cast<std::size_t>(n)];
+    scaled = roundSignificand(
+        multiplySignificands(field, significand, power.signExponent, power.significand));
+  } else {
+    scaled = scaleSignificandByTabulatedPower(field, significand, n);
+  }
   // The scaled value lies above 10^16 (the estimate of E is at most one too
   // large) and below 10^19, so it keeps 0 to 10 bits after the point.
-  std::uint64_t v = detail::nearestIntegerOfSignificand(
-      scaled.significand, ExtendedReal::kExponentBias + 63 - scaled.field);
-  if (v >= detail::kDigitBoundInteger) {
-    v = roundedTenth(v);
-    ++exponent;
-  }
-  return {exponent, v};
+  return {exponent, nearestIntegerOfSignificand(scaled.significand,
+                                                ExtendedReal::kExponentBias + 63 - scaled.field)};
 }
+
+}  // namespace detail
+
+// scaleToEighteenDigits of the magnitude of a normal double, given by its
+// bits (the sign bit is ignored): the same E and v, bit for bit, in integer
+// code, raising no flag: scaleNormalDoubleUncorrected and, when v >= 10^18,
+// v / 10 rounded to an integer and E + 1. Domain: the exponent field of
+// bits from 1 to 7FEh.
+inline ScaledDecimal scaleNormalDoubleToEighteenDigits(std::uint64_t bits) noexcept {
+  ScaledDecimal scaled = detail::scaleNormalDoubleUncorrected(bits);
+  if (scaled.digits >= detail::kDigitBoundInteger) {
+    scaled.digits = roundedTenth(scaled.digits);
+    ++scaled.exponent;
+  }
+  return scaled;
+}
+
+namespace detail {
+
+// The cell text of a normal double given by its bits, at text[0..22]:
+// scaleNormalDoubleToEighteenDigits and writeCellText, with one test where
+// they have two. v + 5 * 10^2 < 10^18 means both that v needs no correction
+// by ten and that the rounding to 15 digits carries no digit off the front;
+// only otherwise (v >= 10^18 - 500) are the correction and the carry looked
+// at (a whole run: 503 to 496 instructions per value of bench/make_listing's
+// listing, callgrind). text[23] and text[24] are overwritten. Domain: text
+// has room for 25 characters, the exponent field of bits from 1 to 7FEh.
+inline void writeNormalDoubleCellText(char* text, std::uint64_t bits) noexcept {
+  const ScaledDecimal scaled = scaleNormalDoubleUncorrected(bits);
+  int exponent = scaled.exponent;
+  std::uint64_t rounded = scaled.digits + kHalfUnit[kCellDigitCount];  // < 10^19 + 500
+  if (rounded >= kTenToEighteen) [[unlikely]] {
+    std::uint64_t digits = scaled.digits;
+    if (digits >= kDigitBoundInteger) {
+      digits = roundedTenth(digits);
+      ++exponent;
+    }
+    rounded = digits + kHalfUnit[kCellDigitCount];
+    if (rounded >= kTenToEighteen) {  // the carry ran off the front
+      rounded = kTenToEighteen / 10;
+      ++exponent;
+    }
+  }
+  writeRoundedCellText(text, (bits >> 63) != 0, exponent, rounded);
+}
+
+}  // namespace detail
 
 // s for a field of width characters: width - 8, raised to 2, lowered to 18.
 constexpr int significantDigitsForWidth(std::int16_t width) noexcept {

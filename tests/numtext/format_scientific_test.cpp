@@ -160,6 +160,32 @@ TEST(EighteenDigitInteger, NearestIntegerAndRoundedTenthMatchExtendedArithmetic)
   EXPECT_EQ(nearestInteger(ExtendedReal{}), 0u);
 }
 
+// Ties and their neighbours at every count of fraction bits: a tie goes to
+// the even integer, one unit of the last place either side of it goes to
+// the nearer integer, and with no fraction bits the significand is the
+// integer.
+TEST(EighteenDigitInteger, NearestIntegerOfSignificandRoundsTiesToEven) {
+  EXPECT_EQ(detail::nearestIntegerOfSignificand(0xFFFFFFFFFFFFFFFF, 0), 0xFFFFFFFFFFFFFFFF);
+  for (int fractionBits = 1; fractionBits <= 63; ++fractionBits) {
+    const std::uint64_t half = std::uint64_t{1} << (fractionBits - 1);
+    const std::uint64_t integerBit = std::uint64_t{1} << (63 - fractionBits);
+    // An odd and an even integer of 64 - fractionBits bits where there are
+    // both (at 63 fraction bits only 1).
+    for (const std::uint64_t integer : {integerBit, 2 * integerBit - 1, (integerBit + 1) | 1}) {
+      if (integer >= 2 * integerBit) continue;
+      const std::uint64_t tie = (integer << fractionBits) | half;
+      const std::uint64_t even = integer + (integer & 1);
+      EXPECT_EQ(detail::nearestIntegerOfSignificand(tie, fractionBits), even)
+          << fractionBits << " " << integer;
+      EXPECT_EQ(detail::nearestIntegerOfSignificand(tie - 1, fractionBits), integer)
+          << fractionBits << " " << integer;
+      if (tie == 0xFFFFFFFFFFFFFFFF) continue;  // no significand above it
+      EXPECT_EQ(detail::nearestIntegerOfSignificand(tie + 1, fractionBits), integer + 1)
+          << fractionBits << " " << integer;
+    }
+  }
+}
+
 // The integer-code stage of a normal double against the stage built on
 // ExtendedReal operations: every binary exponent of a double, with random
 // significands, and the doubles next to each power of ten from 10^-307 to
@@ -226,6 +252,39 @@ TEST(WriteCellText, LaysOutTheCellAsTheCompositionDoes) {
     const std::uint64_t digits = random() % 1000000000000000000;
     const auto exponent = static_cast<std::int16_t>(static_cast<int>(random() % 617) - 308);
     ASSERT_TRUE(expectSame((i & 1) != 0, exponent, digits)) << digits << " E " << exponent;
+  }
+}
+
+// The cell text of a normal double in one pass, with its single test for
+// the correction by ten and the carry off the front, against the stages one
+// by one: the doubles next to each power of ten from 10^-307 to 10^308
+// (where v reaches 10^18, or ends in 999999999999999500 or above, as for
+// 1e23), and random doubles of every binary exponent.
+TEST(WriteNormalDoubleCellText, GivesTheTextOfTheStagesOneByOne) {
+  const ConversionFlagsScope flagsScope;
+  const auto expectSame = [](std::uint64_t bits) {
+    const ScaledDecimal scaled = scaleNormalDoubleToEighteenDigits(bits);
+    char expected[25];
+    detail::writeCellText(expected, (bits >> 63) != 0, scaled.exponent, scaled.digits);
+    char actual[25];
+    detail::writeNormalDoubleCellText(actual, bits);
+    return std::string_view(actual, 23) == std::string_view(expected, 23);
+  };
+  std::mt19937_64 random(0x5EED0008);
+  for (int k = -307; k <= 308; ++k) {
+    const std::uint64_t nearest = std::bit_cast<std::uint64_t>(
+        scaleByPowerOfTen(ExtendedReal::fromInteger(1), static_cast<std::int16_t>(k)).toDouble());
+    for (std::uint64_t bits = nearest - 3; bits <= nearest + 3; ++bits) {
+      ASSERT_TRUE(expectSame(bits | (random() & 0x8000000000000000))) << hexText(bits);
+    }
+  }
+  EXPECT_TRUE(expectSame(0x44B52D02C7E14AF6));  // 1e23: the carry runs off the front
+  for (std::uint64_t field = 1; field <= 0x7FE; ++field) {
+    for (int i = 0; i < 100; ++i) {
+      const std::uint64_t bits =
+          (random() & 0x800FFFFFFFFFFFFF) | (field << 52);  // both signs, any significand
+      ASSERT_TRUE(expectSame(bits)) << hexText(bits);
+    }
   }
 }
 
