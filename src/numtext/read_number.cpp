@@ -114,7 +114,9 @@ ExtendedReal readNumber(textio::TextReader& reader) noexcept {
   // Skip separators. The end of the text, a failed refill (its code stays
   // pending) and a 0x1A byte all mean that no token follows. The end mark
   // behind the buffered bytes stops the loop at their end, where the buffer
-  // is refilled (so an exhausted buffer costs no test up front).
+  // is refilled, so an exhausted buffer costs no test up front (with the
+  // scan's gathering of a cut token, a whole run: 608 to 597 instructions
+  // per value of bench/make_listing's listing, callgrind).
   const std::uint8_t* p;
   for (;;) {
     const std::uint8_t* const begin = reader.unreadBegin();
@@ -127,7 +129,8 @@ ExtendedReal readNumber(textio::TextReader& reader) noexcept {
   }
 
   // The common case: a number whose token ends inside the buffered bytes is
-  // scanned where it stands, in one pass that also finds its end. Anything
+  // scanned where it stands, in one pass that also finds its end (a whole
+  // run: 645 to 608 instructions per value, callgrind). Anything
   // else (a token that breaks the grammar, runs on past the buffered bytes
   // or is longer than 64 bytes) is read byte by byte.
   // Every parse, by either path, starts and ends with clear flags.

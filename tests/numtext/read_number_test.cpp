@@ -188,6 +188,21 @@ TEST_F(ReadNumberTest, EveryDeliverySizeGivesTheTokensOfTheByteRules) {
   }
 }
 
+TEST_F(ReadNumberTest, AValueBeyondTheRangeGives106WhereverTheBufferEndCutsIt) {
+  // From 0 to all of the token's bytes in front of the first delivery's
+  // end: read where it stands, cut behind a whole number or inside its
+  // exponent mark, or ended by the refilled bytes.
+  const std::string token = "2E4932";
+  for (std::size_t before = 0; before <= token.size(); ++before) {
+    SCOPED_TRACE(testing::Message() << before << " bytes in front of the refill");
+    openWith(std::string(textio::kTextBufferSize - before, ' ') + token + " 5");
+    EXPECT_EQ(bitsOf(readNumber(reader_)), kPlusZeroBits);
+    EXPECT_EQ(ioResult(), textio::kIoErrorNotANumber);
+    EXPECT_EQ(bitsOf(readNumber(reader_)), bitsOf(5.0));
+    EXPECT_EQ(ioResult(), 0);
+  }
+}
+
 TEST_F(ReadNumberTest, PendingCodeMakesItANoOp) {
   openWith("  42 ");
   textio::storeIoError(7);

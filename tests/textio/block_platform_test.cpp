@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,124 @@ class BlockPlatformTest : public ::testing::Test {
   // Half a megabyte of blocks: on the heap, not on the test's stack.
   std::unique_ptr<BlockPlatform> blocks = std::make_unique<BlockPlatform>(inner, kSmallBlock);
 };
+
+// The block layer seen through a platform that offers no room: every call
+// passes on, and writePlace keeps the interface's default.
+class WithoutRoom final : public Platform {
+ public:
+  explicit WithoutRoom(Platform& platform) : platform_(&platform) {}
+  int openForReading(const char* name, Channel& channel) noexcept override {
+    return platform_->openForReading(name, channel);
+  }
+  int createForWriting(const char* name, Channel& channel) noexcept override {
+    return platform_->createForWriting(name, channel);
+  }
+  int read(Channel channel, std::uint8_t* buffer, std::size_t capacity,
+           std::size_t& delivered) noexcept override {
+    return platform_->read(channel, buffer, capacity, delivered);
+  }
+  int write(Channel channel, const std::uint8_t* bytes, std::size_t count,
+            std::size_t& taken) noexcept override {
+    return platform_->write(channel, bytes, count, taken);
+  }
+  int writeAt(Channel channel, std::uint64_t offset, const std::uint8_t* bytes, std::size_t count,
+              std::size_t& taken) noexcept override {
+    return platform_->writeAt(channel, offset, bytes, count, taken);
+  }
+  int release(Channel channel) noexcept override { return platform_->release(channel); }
+  bool isCharacterDevice(Channel channel) noexcept override {
+    return platform_->isCharacterDevice(channel);
+  }
+  bool isRegularFile(Channel channel) noexcept override {
+    return platform_->isRegularFile(channel);
+  }
+  bool isSameFile(Channel channel, const char* name) noexcept override {
+    return platform_->isSameFile(channel, name);
+  }
+  Channel standardInput() noexcept override { return platform_->standardInput(); }
+  Channel standardOutput() noexcept override { return platform_->standardOutput(); }
+  ArgumentText argumentText() noexcept override { return platform_->argumentText(); }
+  void setBreakHandler(void (*onBreak)()) noexcept override { platform_->setBreakHandler(onBreak); }
+  void setStopHandler(void (*onStop)()) noexcept override { platform_->setStopHandler(onStop); }
+  void holdBreak() noexcept override { platform_->holdBreak(); }
+  void releaseBreak() noexcept override { platform_->releaseBreak(); }
+  [[noreturn]] void exitNow(int status) noexcept override {
+    for (;;) platform_->exitNow(status);
+  }
+
+ private:
+  Platform* platform_;
+};
+
+// What a run of writer operations leaves: the codes met on the way, every
+// write the system saw, the file at a break inside one of them, and the
+// file at the end.
+struct WriterRun {
+  std::vector<std::string> events;
+  std::vector<std::string> filesAtBreak;
+  std::string file;
+  bool operator==(const WriterRun&) const = default;
+};
+
+// A random run of writer operations on the block layer, from seed: a block
+// size (a multiple of 128 or any), maybe a failed or short write and a
+// break inside one write, texts of 0 to 255 characters, every kind of
+// operation, and a close with a new create now and then. With room false
+// the writer sees the block layer without its room.
+WriterRun runWriterOperations(std::uint64_t seed, bool room) {
+  ioResult();
+  std::mt19937_64 random(seed);
+  const auto below = [&random](std::uint64_t n) { return random() % n; };
+  ScriptedPlatform system;
+  const std::size_t blockSize = below(3) == 0 ? 1 + below(700) : kTextBufferSize * (1 + below(6));
+  // A block is large: on the heap, not on the test's stack.
+  const std::unique_ptr<BlockPlatform> owned = std::make_unique<BlockPlatform>(system, blockSize);
+  BlockPlatform* const blocks = owned.get();
+  WithoutRoom withoutRoom(*blocks);
+  WriterRun run;
+  if (below(3) == 0) system.failCall(PlatformCall::kWrite, 1 + static_cast<int>(below(20)), EIO);
+  if (below(3) == 0) system.shortenWrite(1 + static_cast<int>(below(20)), below(300));
+  system.duringWrite(1 + static_cast<int>(below(20)), [&run, blocks, &system] {
+    blocks->writeOutForBreak();
+    run.filesAtBreak.push_back(system.fileBytes("out"));
+  });
+  TextWriter writer(room ? static_cast<Platform&>(*blocks) : static_cast<Platform&>(withoutRoom));
+  writer.create(LineText("out"));
+  run.events.push_back("create " + std::to_string(ioResult()));
+  const std::uint64_t operations = below(400);
+  for (std::uint64_t i = 0; i < operations; ++i) {
+    std::string text(below(5) == 0 ? below(256) : below(34), ' ');
+    for (char& c : text) c = static_cast<char>('a' + below(26));
+    switch (below(5)) {
+      case 0:
+        writer.writeText(LineText(text));
+        break;
+      case 1:
+        writer.writeChar('A');
+        break;
+      case 2:
+        writer.endLine();
+        break;
+      case 3:
+        writer.writeTextThenChar(LineText(text), ';');
+        break;
+      default:
+        if (below(30) == 0) {
+          writer.close();
+          writer.create(LineText("out"));
+        }
+    }
+    if (below(10) == 0) run.events.push_back(std::to_string(i) + ": " + std::to_string(ioResult()));
+  }
+  writer.close();
+  run.events.push_back("close " + std::to_string(ioResult()));
+  for (const ScriptedPlatform::WriteRecord& r : system.writeLog()) {
+    run.events.push_back(r.target + " " + std::to_string(r.handed) + " " + std::to_string(r.taken) +
+                         " " + std::to_string(r.code) + " at " + std::to_string(r.offset));
+  }
+  run.file = system.fileBytes("out");
+  return run;
+}
 
 TEST_F(BlockPlatformTest, ReadsAheadInBlocksAndHandsOutWhatTheReaderAsks) {
   const std::string listing = letters(1000);
@@ -434,6 +553,16 @@ TEST_F(BlockPlatformTest, AStopRequestSendsEveryByteTheWriterPassedOn) {
   inner.requestStop();
   EXPECT_EQ(inner.fileBytes("out"), table.substr(0, 5 * kTextBufferSize));
   EXPECT_EQ(inner.writeOffsets("out"), (Offsets{0, kSmallBlock}));
+}
+
+// Building the write-outs in the block layer's room changes nothing that the
+// system sees or the writer reports: the same writes, codes and file, at a
+// break too, as without the room, over random runs.
+TEST(BlockPlatformRoom, ChangesNoWriteCodeOrByte) {
+  for (std::uint64_t seed = 1; seed <= 3000; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    ASSERT_TRUE(runWriterOperations(seed, true) == runWriterOperations(seed, false));
+  }
 }
 
 }  // namespace

@@ -285,6 +285,29 @@ TEST_F(TextWriterTest, FailedCreateThen105ThenCloseStores103) {
   EXPECT_EQ(platform.callCount(PlatformCall::kWrite), 0);
 }
 
+// A writer closed after writing takes no more bytes: every operation stores
+// 105, also the two that have a short way of their own.
+TEST_F(TextWriterTest, AfterCloseEveryOperationStores105) {
+  createFile();
+  writer.writeText(LineText("ab"));
+  writer.close();
+  ASSERT_EQ(ioResult(), 0);
+  const int writes = platform.callCount(PlatformCall::kWrite);
+  const std::vector<void (*)(TextWriter&)> operations = {
+      [](TextWriter& w) { w.writeText(LineText("cd")); },
+      [](TextWriter& w) { w.writeChar('c'); },
+      [](TextWriter& w) { w.endLine(); },
+      [](TextWriter& w) { w.writeTextThenChar(LineText("cd"), ';'); },
+  };
+  for (std::size_t i = 0; i < operations.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "operation " << i);
+    operations[i](writer);
+    EXPECT_EQ(ioResult(), kIoErrorWriterNotOpen);
+  }
+  EXPECT_EQ(platform.callCount(PlatformCall::kWrite), writes);
+  EXPECT_EQ(file(), "ab");
+}
+
 TEST_F(TextWriterTest, CreateIgnoresAndKeepsAPendingCode) {
   storeIoError(9);
   writer.create(LineText("out"));
