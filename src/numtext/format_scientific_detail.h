@@ -286,19 +286,8 @@ inline ScaledDecimal scaleNormalDoubleUncorrected(std::uint64_t bits) noexcept {
   const std::int32_t binaryExponent = doubleField - kDoubleBias;
   const auto exponent =
       static_cast<std::int16_t>((binaryExponent * kLog10Of2Times65536) >> kLog10Of2Shift);
-  const int n = 17 - exponent;
-  // n = 0 multiplies by the tabulated 10^0 = 1, which leaves the value as
-  // it is (x unchanged, as scaling by 10^0 wants), without a branch of its
-  // own (a whole run: 477.5 to 475.3 instructions per value of
-  // bench/make_listing's listing, callgrind).
-  RoundedSignificand scaled;
-  if (n >= 0) {
-    const TabulatedPowerOfTen& power = kTabulatedPowersOfTen[static_cast<std::size_t>(n)];
-    scaled = roundSignificand(
-        multiplySignificands(field, significand, power.signExponent, power.significand));
-  } else {
-    scaled = scaleSignificandByTabulatedPower(field, significand, n);
-  }
+  const RoundedSignificand scaled =
+      scaleSignificandByTabulatedPower(field, significand, 17 - exponent);
   // The scaled value lies above 10^16 (the estimate of E is at most one too
   // large) and below 10^19, so it keeps 0 to 10 bits after the point.
   return {exponent, nearestIntegerOfSignificand(scaled.significand,

@@ -273,9 +273,7 @@ constexpr bool hasTabulatedValue(const NumberToken& token) noexcept {
   const int shift = std::countl_zero(token.exactDigits);
   const int field = ExtendedReal::kExponentBias + 63 - shift;
   const std::uint64_t significand = token.exactDigits << shift;
-  const RoundedSignificand scaled =
-      scale == 0 ? RoundedSignificand{field, significand}
-                 : scaleSignificandByTabulatedPower(field, significand, scale);
+  const RoundedSignificand scaled = scaleSignificandByTabulatedPower(field, significand, scale);
   const auto signBit = static_cast<std::uint16_t>(token.negative ? ExtendedReal::kSignMask : 0);
   return ExtendedReal::fromBits(static_cast<std::uint16_t>(signBit | scaled.field),
                                 scaled.significand);
