@@ -290,12 +290,11 @@ constexpr bool hasTabulatedValue(const NumberToken& token) noexcept {
 // caller's arithmetic mode and raises its flags: overflow leaves an infinity
 // and kOverflow, which the caller must test. token must satisfy the
 // NumberToken invariants. FlagRaising::kSkip: the same value, the flags
-// unspecified; the caller tests the result for an infinity instead.
+// unspecified; the caller tests the result for an infinity instead (and
+// takes the tokens of detail::hasTabulatedValue by tabulatedTokenValue, as
+// numberValue does).
 template <FlagRaising kFlags = FlagRaising::kRaise>
 [[gnu::always_inline]] inline ExtendedReal numberTokenValue(const NumberToken& token) noexcept {
-  if constexpr (kFlags == FlagRaising::kSkip) {
-    if (detail::hasTabulatedValue(token)) return detail::tabulatedTokenValue(token);
-  }
   const ExtendedReal accumulator =
       token.manyDigits ? detail::accumulateManyDigits(token.mantissa, token.mantissaLength)
                        : ExtendedReal::fromUnsigned(token.exactDigits);
