@@ -151,13 +151,8 @@ inline void writeCellText(char* text, bool negative, std::int16_t exponent,
                           std::uint64_t digits) noexcept {
   CONVERTER_PRECONDITION(digits < kTenToEighteen && exponent > -kCellExponentLimit &&
                          exponent < kCellExponentLimit);
-  std::uint64_t rounded = digits + kHalfUnit[kCellDigitCount];  // < 2 * 10^18
-  int e = exponent;
-  if (rounded >= kTenToEighteen) [[unlikely]] {  // the carry ran off the front
-    rounded = kTenToEighteen / 10;
-    ++e;
-  }
-  writeRoundedCellText(text, negative, e, rounded);
+  const RoundedDigits rounded = roundHalfUp(digits, kCellDigitCount);
+  writeRoundedCellText(text, negative, exponent + (rounded.carriedOut ? 1 : 0), rounded.digits);
 }
 
 }  // namespace detail
@@ -228,10 +223,18 @@ inline std::uint64_t roundedTenth(std::uint64_t v) noexcept {
   // Above the half (5), or at it with the significand odd; no branch
   // (convertRowsInMemory, as in nearestInteger).
   significand += rest > 5 - (significand & 1) ? 1 : 0;
-  const std::uint64_t integer = significand >> fractionBits;
-  const std::uint64_t fraction = significand & ((std::uint64_t{1} << fractionBits) - 1);
-  const std::uint64_t half = std::uint64_t{1} << (fractionBits - 1);
-  return integer + (fraction > half - (integer & 1) ? 1 : 0);
+  return detail::nearestIntegerOfSignificand(significand, fractionBits);
+}
+
+// The correction of the estimate of E upward: when v >= 10^18, v / 10
+// rounded as roundedTenth rounds it, and E + 1; otherwise scaled as it is.
+// Afterwards v < 10^18. Domain: v < 2^64 (so below 10^19 after the scaling).
+inline ScaledDecimal correctedByTen(ScaledDecimal scaled) noexcept {
+  if (scaled.digits >= detail::kDigitBoundInteger) {
+    scaled.digits = roundedTenth(scaled.digits);
+    ++scaled.exponent;
+  }
+  return scaled;
 }
 
 // Arithmetic stage. Domain: magnitude positive, with an exponent field from
@@ -253,13 +256,8 @@ inline ScaledDecimal scaleToEighteenDigits(ExtendedReal magnitude) noexcept {
       (binaryExponent * detail::kLog10Of2Times65536) >> detail::kLog10Of2Shift);
   // |exponent| <= 4932, so 17 - exponent fits 16 bits. The estimate is at
   // most one too small, so the scaled value stays below 10^19 < 2^64.
-  std::uint64_t v = nearestInteger(
-      scaleByPowerOfTen<kFlags>(magnitude, static_cast<std::int16_t>(17 - exponent)));
-  if (v >= detail::kDigitBoundInteger) {
-    v = roundedTenth(v);
-    ++exponent;
-  }
-  return {exponent, v};
+  return correctedByTen({exponent, nearestInteger(scaleByPowerOfTen<kFlags>(
+                                       magnitude, static_cast<std::int16_t>(17 - exponent)))});
 }
 
 namespace detail {
@@ -302,12 +300,7 @@ inline ScaledDecimal scaleNormalDoubleUncorrected(std::uint64_t bits) noexcept {
 // v / 10 rounded to an integer and E + 1. Domain: the exponent field of
 // bits from 1 to 7FEh.
 inline ScaledDecimal scaleNormalDoubleToEighteenDigits(std::uint64_t bits) noexcept {
-  ScaledDecimal scaled = detail::scaleNormalDoubleUncorrected(bits);
-  if (scaled.digits >= detail::kDigitBoundInteger) {
-    scaled.digits = roundedTenth(scaled.digits);
-    ++scaled.exponent;
-  }
-  return scaled;
+  return correctedByTen(detail::scaleNormalDoubleUncorrected(bits));
 }
 
 namespace detail {
@@ -325,16 +318,10 @@ inline void writeNormalDoubleCellText(char* text, std::uint64_t bits) noexcept {
   int exponent = scaled.exponent;
   std::uint64_t rounded = scaled.digits + kHalfUnit[kCellDigitCount];  // < 10^19 + 500
   if (rounded >= kTenToEighteen) [[unlikely]] {
-    std::uint64_t digits = scaled.digits;
-    if (digits >= kDigitBoundInteger) {
-      digits = roundedTenth(digits);
-      ++exponent;
-    }
-    rounded = digits + kHalfUnit[kCellDigitCount];
-    if (rounded >= kTenToEighteen) {  // the carry ran off the front
-      rounded = kTenToEighteen / 10;
-      ++exponent;
-    }
+    const ScaledDecimal corrected = correctedByTen(scaled);
+    const RoundedDigits roundedUp = roundHalfUp(corrected.digits, kCellDigitCount);
+    exponent = corrected.exponent + (roundedUp.carriedOut ? 1 : 0);
+    rounded = roundedUp.digits;
   }
   writeRoundedCellText(text, (bits >> 63) != 0, exponent, rounded);
 }
