@@ -34,6 +34,24 @@ std::size_t tokenByteRun(const std::uint8_t* begin, const std::uint8_t* end) noe
 inline constexpr std::size_t kPieceCopy = 32;
 static_assert(textio::TextReader::kReadableBehindUnread >= kPieceCopy);
 
+// The result of a token that is no number: +0, and code 106 unless a code is
+// pending. A code pending here comes from a refill that failed inside the
+// token and cut it short. That failure is the truth about the token, so it
+// stays: 106 would tell the caller that the listing holds a bad number where
+// in fact it could not be read.
+ExtendedReal notANumber() noexcept {
+  if (textio::pendingIoError == 0) textio::storeIoError(textio::kIoErrorNotANumber);
+  return ExtendedReal{};
+}
+
+// The value of a scanned number whose token has been consumed, or
+// notANumber() when it overflows.
+[[gnu::always_inline]] inline ExtendedReal scannedValue(const NumberToken& scanned) noexcept {
+  ExtendedReal value;
+  if (numberValue(scanned, value)) return value;
+  return notANumber();
+}
+
 // The token at the reader's position, which holds a byte above 0x20, when it
 // is not a number that ends inside the buffered bytes: collected, keeping the
 // first 64 bytes, and parsed. The byte that ends it (a separator or the end
@@ -69,10 +87,7 @@ ExtendedReal readTokenByBytes(textio::TextReader& reader, std::size_t cutRun) no
       if (stop >= length && stop <= kMaxNumberTokenLength && stop - length < seen &&
           token[stop] <= kLastSeparatorByte) {
         reader.consume(stop - length);
-        ExtendedReal value;
-        if (numberValue(scanned, value)) return value;
-        textio::storeIoError(textio::kIoErrorNotANumber);  // nothing is pending
-        return ExtendedReal{};
+        return scannedValue(scanned);
       }
       // Otherwise the token goes on in the refilled bytes, behind the kept
       // ones.
@@ -94,16 +109,8 @@ ExtendedReal readTokenByBytes(textio::TextReader& reader, std::size_t cutRun) no
   std::memset(token + length, 0, kNumberScanSlack);
 
   NumberToken scanned;
-  ExtendedReal value;
-  if (!scanWholeToken(token, length, scanned) || !numberValue(scanned, value)) {
-    // A code pending here comes from a refill that failed inside the token
-    // and cut it short. That failure is the truth about the token, so it
-    // stays: 106 would tell the caller that the listing holds a bad number
-    // where in fact it could not be read.
-    if (textio::pendingIoError == 0) textio::storeIoError(textio::kIoErrorNotANumber);
-    return ExtendedReal{};
-  }
-  return value;
+  if (!scanWholeToken(token, length, scanned)) return notANumber();
+  return scannedValue(scanned);
 }
 
 }  // namespace
@@ -146,13 +153,7 @@ ExtendedReal readNumber(textio::TextReader& reader) noexcept {
     return readTokenByBytes(reader, stop);
   }
   reader.consume(stop);
-  ExtendedReal value;
-  if (!numberValue(scanned, value)) {
-    // No code is pending: nothing has been refilled since checkRead.
-    textio::storeIoError(textio::kIoErrorNotANumber);
-    return ExtendedReal{};
-  }
-  return value;
+  return scannedValue(scanned);
 }
 
 }  // namespace numtext
