@@ -45,7 +45,10 @@ ExtendedReal notANumber() noexcept {
 }
 
 // The value of a scanned number whose token has been consumed, or
-// notANumber() when it overflows.
+// notANumber() when it overflows. Always inlined, as numberValue is: left
+// out of line, it passes the description through memory, and a whole run
+// took 476 instead of 442 instructions per value of bench/make_listing's
+// listing (callgrind).
 [[gnu::always_inline]] inline ExtendedReal scannedValue(const NumberToken& scanned) noexcept {
   ExtendedReal value;
   if (numberValue(scanned, value)) return value;
