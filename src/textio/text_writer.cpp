@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "textio/precondition.h"
+
 namespace textio {
 
 void TextWriter::create(const LineText& name) noexcept {
@@ -38,20 +40,23 @@ void TextWriter::writeTextThenCharAcross(const LineText& text, char c) noexcept 
     writeChar(c);
     return;
   }
-  // On a file, a short text and c reach the 128th byte: one block copy, one
-  // write-out, and the bytes behind the 128th move to the front of the
-  // emptied buffer unless the new buffer starts right there. After a failed
-  // write-out c is placed too, where writeChar would place nothing; neither
-  // reaches the platform, as nothing does after such a write-out.
-  std::uint8_t* const full = place_;
-  const std::size_t behind = position_ + count + 1 - kTextBufferSize;
-  std::uint8_t* const at = full + position_;
+  // On a file, a short text and c reach the 128th byte: one block copy and
+  // one write-out. After a failed write-out c is placed too, where
+  // writeChar would place nothing; neither reaches the platform, as nothing
+  // does after such a write-out.
+  std::uint8_t* const at = place_ + position_;
   std::memcpy(at, text.data(), kBufferSlack);
   at[count] = static_cast<std::uint8_t>(c);
+  handOverPast(position_ + count + 1);
+}
+
+void TextWriter::handOverPast(std::size_t end) noexcept {
+  CONVERTER_PRECONDITION(end >= kTextBufferSize && end <= kTextBufferSize + kBufferSlack);
+  std::uint8_t* const full = place_;
   position_ = kTextBufferSize;
   handOverBuffer();
   if (place_ != full + kTextBufferSize) std::memcpy(place_, full + kTextBufferSize, kBufferSlack);
-  position_ = behind;
+  position_ = end - kTextBufferSize;
 }
 
 void TextWriter::endLineAcross() noexcept {

@@ -38,23 +38,11 @@ class TextWriter : public TextFile {
     if (count <= kBufferSlack) {
       // A short text (a cell of the table is 23 characters) is copied as
       // one block of fixed size; the bytes it puts after the text are never
-      // written out, and the next bytes placed replace them. When the text
-      // reaches the 128th byte, the full buffer is written out and the
-      // bytes placed behind it move to the front of the emptied buffer,
-      // unless the new buffer starts right there.
-      std::uint8_t* const full = place_;
+      // written out, and the next bytes placed replace them.
       const std::size_t end = position_ + count;
-      std::memcpy(full + position_, text.data(), kBufferSlack);
+      std::memcpy(place_ + position_, text.data(), kBufferSlack);
       position_ = end;
-      if (end >= kTextBufferSize) {
-        const std::size_t behind = end - kTextBufferSize;
-        position_ = kTextBufferSize;
-        handOverBuffer();
-        if (place_ != full + kTextBufferSize) {
-          std::memcpy(place_, full + kTextBufferSize, kBufferSlack);
-        }
-        position_ = behind;
-      }
+      if (end >= kTextBufferSize) handOverPast(end);
     } else {
       placeAcrossWriteOuts(text.data(), count);
     }
@@ -159,6 +147,11 @@ class TextWriter : public TextFile {
   // 128th byte is placed; a failed hand-over leaves its code stored and the
   // remaining bytes are still placed.
   void placeAcrossWriteOuts(const char* chars, std::size_t count) noexcept;
+  // After a block copy that placed bytes up to end (kTextBufferSize <= end
+  // <= kTextBufferSize + kBufferSlack) at place_: the full buffer is
+  // handed over, and the bytes placed behind its 128th move to the front of
+  // the next buffer, unless it starts right there.
+  void handOverPast(std::size_t end) noexcept;
   void placeByte(std::uint8_t byte) noexcept {
     const std::size_t position = position_ + 1;
     place_[position - 1] = byte;
