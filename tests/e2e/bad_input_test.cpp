@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 #include "converter/table_shape.h"
@@ -59,6 +60,11 @@ std::vector<BadListing> badListings() {
       {"number_of_10000_digits", header + std::string(10000, '9') + " 1\r\n", 3, false},
       {"fraction_of_10000_digits", header + "0." + std::string(10000, '0') + "1 1\r\n", 3, false},
   };
+}
+
+// The case's name alone: the listing itself is bytes, some of them not text.
+void PrintTo(const BadListing& bad, std::ostream* os) {
+  *os << bad.name;
 }
 
 class BadInput : public EndToEnd, public ::testing::WithParamInterface<BadListing> {};

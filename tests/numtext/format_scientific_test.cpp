@@ -40,6 +40,36 @@ std::string cellText(std::uint64_t bits, std::int16_t width = 23) {
   return std::string(formatted(doubleFromBits(bits), width).view());
 }
 
+// A test name from a case's text, as GoogleTest takes it (letters, digits
+// and underscores): blanks are dropped, a sign is spelled Plus or Minus, and
+// any other character becomes an underscore. " -5.0E-0001" gives
+// "Minus5_0EMinus0001".
+std::string nameOf(std::string_view text) {
+  std::string name;
+  for (const char c : text) {
+    if (c == ' ') continue;
+    if (c == '+') {
+      name += "Plus";
+    } else if (c == '-') {
+      name += "Minus";
+    } else if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+      name += c;
+    } else {
+      name += '_';
+    }
+  }
+  return name;
+}
+
+// "Bits" and the 16 hex digits of a double's bits.
+std::string bitsName(std::uint64_t bits) {
+  return "Bits" + hexText(bits).substr(2);
+}
+
+std::string widthName(std::int16_t width) {
+  return nameOf("Width" + std::to_string(width));
+}
+
 // Doubles given by their bits; the decimal they were written from is in the
 // comment of each case.
 struct CellCase {
@@ -82,7 +112,10 @@ INSTANTIATE_TEST_SUITE_P(
                     CellCase{0x09200AAA1DF116BF, " 0.99500000000000E-0264"},  // 9.95e-265
                     CellCase{0x0920000000000000, " 0.99241610332961E-0264"},  // 2^-877
                     // 9.999999999999998e-265 rounds up through the leading zero.
-                    CellCase{0x09201F4D0FF1038F, " 1.00000000000000E-0264"}));
+                    CellCase{0x09201F4D0FF1038F, " 1.00000000000000E-0264"}),
+    [](const testing::TestParamInfo<CellCase>& testCase) {
+      return nameOf(testCase.param.expected);
+    });
 
 struct ScaleCase {
   std::uint64_t bits;
@@ -106,17 +139,20 @@ TEST_P(ScaleToEighteenDigits, GivesExponentAndInteger) {
 
 INSTANTIATE_TEST_SUITE_P(
     Positive, ScaleToEighteenDigits,
-    testing::Values(ScaleCase{0x3FF0000000000000, 0, 100000000000000000},      // 1
-                    ScaleCase{0x3FE0000000000000, -1, 500000000000000000},     // 0.5
-                    ScaleCase{0x40FE240C9FBE76C9, 5, 123456789000000004},      // 123456.789
-                    ScaleCase{0x3FD3333333333333, -1, 299999999999999989},     // 0.3
-                    ScaleCase{0x44B52D02C7E14AF6, 22, 999999999999999916},     // 1e23
-                    ScaleCase{0x42D6BCC41E9000A0, 14, 100000000000002500},     // 100000000000002.5
-                    ScaleCase{0x41DAB2B9635A1CC1, 9, 179168193340800500},      // 1791681933.408005
-                    ScaleCase{0x43ABC16D674EC800, 18, 100000000000000000},     // 1e18
-                    ScaleCase{0x0920000000000000, -264, 99241610332960957},    // 2^-877
-                    ScaleCase{0x0000000000000001, -324, 494065645841246544},   // smallest subnormal
-                    ScaleCase{0x7FEFFFFFFFFFFFFF, 308, 179769313486231571}));  // largest double
+    testing::Values(ScaleCase{0x3FF0000000000000, 0, 100000000000000000},     // 1
+                    ScaleCase{0x3FE0000000000000, -1, 500000000000000000},    // 0.5
+                    ScaleCase{0x40FE240C9FBE76C9, 5, 123456789000000004},     // 123456.789
+                    ScaleCase{0x3FD3333333333333, -1, 299999999999999989},    // 0.3
+                    ScaleCase{0x44B52D02C7E14AF6, 22, 999999999999999916},    // 1e23
+                    ScaleCase{0x42D6BCC41E9000A0, 14, 100000000000002500},    // 100000000000002.5
+                    ScaleCase{0x41DAB2B9635A1CC1, 9, 179168193340800500},     // 1791681933.408005
+                    ScaleCase{0x43ABC16D674EC800, 18, 100000000000000000},    // 1e18
+                    ScaleCase{0x0920000000000000, -264, 99241610332960957},   // 2^-877
+                    ScaleCase{0x0000000000000001, -324, 494065645841246544},  // smallest subnormal
+                    ScaleCase{0x7FEFFFFFFFFFFFFF, 308, 179769313486231571}),  // largest double
+    [](const testing::TestParamInfo<ScaleCase>& testCase) {
+      return bitsName(testCase.param.bits);
+    });
 
 // 123456.789 passes through E = 4, v = 1234567890000000043.125 (to be rounded
 // to an integer, which reaches 10^18) and v / 10 = 123456789000000004.296875.
@@ -330,7 +366,10 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{false, 1234, 100000000000000000, 15, 23, " 1.00000000000000E+1234"},
         TextCase{true, 0, 0, 15, 23, "-0.00000000000000E+0000"},
         TextCase{false, 3, 150000000000000000, 1, 0, " 2E+0003"},
-        TextCase{false, 0, 100000000000000000, 15, 30, "        1.00000000000000E+0000"}));
+        TextCase{false, 0, 100000000000000000, 15, 30, "        1.00000000000000E+0000"}),
+    [](const testing::TestParamInfo<TextCase>& testCase) {
+      return nameOf(testCase.param.expected) + "_" + widthName(testCase.param.width);
+    });
 
 // 2/3 (bits 3FE5555555555555) has the 18 digits 666666666666666630.
 struct WidthCase {
@@ -360,7 +399,10 @@ INSTANTIATE_TEST_SUITE_P(
                     WidthCase{27, " " + kEighteenDigitsOfTwoThirds},
                     WidthCase{255, blanks(229) + kEighteenDigitsOfTwoThirds},
                     WidthCase{256, blanks(229) + kEighteenDigitsOfTwoThirds},
-                    WidthCase{32767, blanks(229) + kEighteenDigitsOfTwoThirds}));
+                    WidthCase{32767, blanks(229) + kEighteenDigitsOfTwoThirds}),
+    [](const testing::TestParamInfo<WidthCase>& testCase) {
+      return widthName(testCase.param.width);
+    });
 
 struct NonFiniteCase {
   std::uint64_t bits;
@@ -388,7 +430,10 @@ INSTANTIATE_TEST_SUITE_P(
                     NonFiniteCase{0x7FFFFFFFFFFFFFFF, 23, blanks(20) + "NAN"},
                     NonFiniteCase{0x7FF0000000000000, 0, "INF"},
                     NonFiniteCase{0xFFF0000000000000, -7, "-INF"},
-                    NonFiniteCase{0x7FF0000000000000, 300, blanks(252) + "INF"}));
+                    NonFiniteCase{0x7FF0000000000000, 300, blanks(252) + "INF"}),
+    [](const testing::TestParamInfo<NonFiniteCase>& testCase) {
+      return bitsName(testCase.param.bits) + "_" + widthName(testCase.param.width);
+    });
 
 TEST(FormatScientific, LeavesEveryFlagClear) {
   setArithmeticFlags(ArithmeticFlags::kOverflow);
