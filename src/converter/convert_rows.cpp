@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "find_text.h"
 #include "numtext/extended_real.h"
 #include "numtext/format_scientific.h"
 #include "numtext/read_number.h"
@@ -19,27 +18,22 @@ namespace {
 bool convertValue(ConverterState& state, std::int16_t& code) noexcept {
   const numtext::ExtendedReal value = numtext::readNumber(state.input);
   // One rounding, to nearest with ties to even; beyond the largest double
-  // the result is an infinity, which no cell can show. No flag is read in
-  // the run, so its common path raises none.
+  // the result is an infinity, which no cell can show and which ends the
+  // data, so every value before it is finite. No flag is read in the run,
+  // so its common path raises none.
   state.cellValue = value.toDouble<numtext::FlagRaising::kSkip>();
   const bool finite = std::isfinite(state.cellValue);
-  if (finite) {
+  if (finite) [[likely]] {
     numtext::formatScientific(state.cellValue, kCellWidth, state.lineBuffer);
-    // The text of a finite value starts with its sign and one digit, so a
-    // point in its third place is the first one; only another text is
-    // searched (this saved 15 instructions per value of bench/make_listing's
-    // listing, callgrind). The text fills the field of kCellWidth
-    // characters, so its third place needs no length test (a whole run: 637
-    // to 635 instructions per value, callgrind).
+    // The text of a finite value starts with its sign and one digit, so its
+    // point is the first one and stands in its third place. The text fills
+    // the field of kCellWidth characters, so its third place needs no length
+    // test (a whole run: 637 to 635 instructions per value, callgrind).
     constexpr std::size_t kPointPlace = 2;
     static_assert(kCellWidth > static_cast<std::int16_t>(kPointPlace));
     CONVERTER_PRECONDITION(state.lineBuffer.length() > kPointPlace);
-    if (state.lineBuffer.data()[kPointPlace] == kDecimalPoint.front()) {
-      state.lineBuffer.setAt(kPointPlace, kDecimalComma);
-    } else {
-      const std::int16_t point = findText(kDecimalPoint, state.lineBuffer);
-      if (point > 0) state.lineBuffer.setAt(static_cast<std::size_t>(point - 1), kDecimalComma);
-    }
+    CONVERTER_PRECONDITION(state.lineBuffer.data()[kPointPlace] == kDecimalPoint.front());
+    state.lineBuffer.setAt(kPointPlace, kDecimalComma);
   }
   // The end test comes first, but it is false while a code is pending, so a
   // pending failure always reaches the error test.

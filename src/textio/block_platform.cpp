@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "textio/io_result.h"
+#include "textio/precondition.h"
 
 namespace textio {
 
@@ -30,6 +31,7 @@ BlockPlatform::WriteSlot* BlockPlatform::writeSlot(Channel channel) noexcept {
 int BlockPlatform::openForReading(const char* name, Channel& channel) noexcept {
   const int code = inner_->openForReading(name, channel);
   if (code != 0) return code;
+  CONVERTER_PRECONDITION(readSlot(channel) == nullptr && writeSlot(channel) == nullptr);
   for (ReadSlot& slot : readSlots_) {
     if (!slot.bound) {
       slot.bound = true;
@@ -46,6 +48,7 @@ int BlockPlatform::openForReading(const char* name, Channel& channel) noexcept {
 int BlockPlatform::createForWriting(const char* name, Channel& channel) noexcept {
   const int code = inner_->createForWriting(name, channel);
   if (code != 0) return code;
+  CONVERTER_PRECONDITION(readSlot(channel) == nullptr && writeSlot(channel) == nullptr);
   // A device shows every write-out as it comes, and a pipe or FIFO gets it
   // as it comes too: it has no offsets to send a block at, and a reader
   // sees each write-out when the tool passes it on.
@@ -71,6 +74,7 @@ int BlockPlatform::read(Channel channel, std::uint8_t* buffer, std::size_t capac
                         std::size_t& delivered) noexcept {
   ReadSlot* slot = readSlot(channel);
   if (slot == nullptr || capacity == 0) return inner_->read(channel, buffer, capacity, delivered);
+  CONVERTER_PRECONDITION(slot->position <= slot->fill && slot->fill <= blockSize_);
   delivered = 0;
   if (slot->position == slot->fill) {
     slot->position = 0;
@@ -107,6 +111,7 @@ int BlockPlatform::writeAllAt(Channel channel, std::uint64_t offset, const std::
 
 int BlockPlatform::send(WriteSlot& slot) noexcept {
   const std::size_t fill = slot.fill.load(std::memory_order_relaxed);
+  CONVERTER_PRECONDITION(fill <= blockSize_);
   if (fill == 0) return 0;
   const std::uint64_t offset = slot.offset.load(std::memory_order_relaxed);
   // A break handler that runs meanwhile sends the same bytes at the same
@@ -125,6 +130,7 @@ int BlockPlatform::send(WriteSlot& slot) noexcept {
 }
 
 void BlockPlatform::markFailed(WriteSlot& slot, int code) noexcept {
+  CONVERTER_PRECONDITION(code != 0);
   slot.failed = true;
   slot.code = code == kIoErrorShortWrite ? 0 : code;
 }
@@ -136,6 +142,7 @@ int BlockPlatform::write(Channel channel, const std::uint8_t* bytes, std::size_t
     // Bytes built in the room that writePlace gave are in the block already;
     // unless they fill it, they are only counted.
     const std::size_t fill = slot->fill.load(std::memory_order_relaxed);
+    CONVERTER_PRECONDITION(fill < blockSize_);
     if (bytes == slot->block + fill && count < blockSize_ - fill) {
       // The bytes are in the block before the break handler can count them.
       std::atomic_signal_fence(std::memory_order_release);
@@ -186,6 +193,7 @@ std::uint8_t* BlockPlatform::writePlace(Channel channel, std::size_t& room) noex
   WriteSlot* slot = writeSlot(channel);
   if (slot == nullptr || slot->failed) return nullptr;
   const std::size_t fill = slot->fill.load(std::memory_order_relaxed);
+  CONVERTER_PRECONDITION(fill < blockSize_);
   room = blockSize_ - fill;
   return slot->block + fill;
 }

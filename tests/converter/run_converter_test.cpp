@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "posix_platform.h"
+#include "temporary_folder.h"
 #endif
 
 namespace converter {
@@ -284,9 +285,8 @@ ssize_t writeKeepingTheConsole(int fd, const void* bytes, std::size_t count) {
 
 TEST(RunConverterOnPosixTest, AReadFailingWithAnyFailureNumberEndsWithStatus2) {
   textio::ioResult();
-  std::string directory = (std::filesystem::temp_directory_path() / "run-posix-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(directory.data()), nullptr);
-  const std::string base = directory + "/data";
+  const test_support::TemporaryFolder folder("run-posix");
+  const std::string base = (folder.path() / "data").string();
   std::ofstream(base + ".O", std::ios::binary) << kListing;  // read 1 ends inside the data
   const textio::PosixSystemCalls calls = {textio::systemCalls().open, readFailingSecond,
                                           writeKeepingTheConsole, textio::systemCalls().pwrite,
@@ -302,7 +302,6 @@ TEST(RunConverterOnPosixTest, AReadFailingWithAnyFailureNumberEndsWithStatus2) {
     EXPECT_EQ(runAsTheEntryDoes(platform), kExitIoFailure) << number;
     EXPECT_EQ(consoleBytes, "") << number;
   }
-  std::filesystem::remove_all(directory);
 }
 #endif  // _WIN32
 

@@ -317,15 +317,56 @@ std::string onesTable(std::size_t count) {
   return table;
 }
 
-// Waits until the process pid sleeps in a write to a full pipe.
-bool waitUntilBlockedInAPipeWrite(pid_t pid) {
-  const fs::path wchan = "/proc/" + std::to_string(pid) + "/wchan";
+// How long the process pid has slept: its state letter from /proc/PID/stat
+// (the field behind the parenthesised name, which may itself hold blanks
+// and parentheses) and its count of voluntary context switches from
+// /proc/PID/status. While the process sleeps in one wait, the letter is 'S'
+// and the count stays.
+struct Sleep {
+  char state = '?';
+  std::string switches;
+  bool operator==(const Sleep&) const = default;
+};
+Sleep sleepOf(pid_t pid) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  Sleep sleep;
+  const std::string stat = readFile(proc + "/stat");
+  const std::size_t nameEnd = stat.rfind(')');
+  if (nameEnd != std::string::npos && nameEnd + 2 < stat.size()) sleep.state = stat[nameEnd + 2];
+  const std::string status = readFile(proc + "/status");
+  const std::string key = "\nvoluntary_ctxt_switches:";
+  const std::size_t at = status.find(key);
+  if (at != std::string::npos) {
+    sleep.switches = status.substr(at + key.size(), status.find('\n', at + 1) - at - key.size());
+  }
+  return sleep;
+}
+
+// Waits until the process pid waits for room in a pipe that the test keeps
+// full: blocked() holds (the pipe is full, or the process has done all that
+// comes before its write to it), and the process sleeps and stays in that
+// one sleep for 100 ms. Nothing else keeps it asleep so long; a shorter
+// sleep on the way (for another process that serves its calls, as wine's
+// server does) ends and does not count.
+template <typename Blocked>
+bool waitUntilWaitingForThePipe(pid_t pid, Blocked blocked) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (std::chrono::steady_clock::now() < deadline) {
-    if (readFile(wchan).find("pipe_write") != std::string::npos) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const Sleep before = sleepOf(pid);
+    if (before.state == 'S' && !before.switches.empty() && blocked()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (sleepOf(pid) == before) return true;
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
   return false;
+}
+
+// The bytes that wait in the pipe or FIFO whose end is fd.
+int bytesInPipe(int fd) {
+  int count = -1;
+  return ::ioctl(fd, FIONREAD, &count) == 0 ? count : -1;
 }
 
 // The capacity of the pipes below: the smallest one that can be set.
@@ -346,7 +387,8 @@ TEST_F(EndToEnd, ABreakDuringTheTablesLastWriteOutExitsWith255AndPrintsNothing) 
   ASSERT_EQ(::fcntl(reader, F_SETPIPE_SZ, kPipeCapacity), kPipeCapacity);
 
   const Child child = start(directory, {"data"});
-  const bool waiting = waitUntilBlockedInAPipeWrite(child.pid);
+  const bool waiting = waitUntilWaitingForThePipe(
+      child.pid, [reader] { return bytesInPipe(reader) == kPipeCapacity; });
   ::kill(child.pid, SIGINT);
   const Outcome outcome = finish(child);
   ASSERT_TRUE(waiting);
@@ -372,7 +414,10 @@ TEST_F(EndToEnd, ABreakAfterTheTableIsClosedNoLongerStopsTheRun) {
 
   const Child child = start(directory, {"data"}, ends[1]);
   ::close(ends[1]);
-  const bool waiting = waitUntilBlockedInAPipeWrite(child.pid);
+  // The table holds every byte only once it is sent at its close; the name
+  // line comes next.
+  const bool waiting = waitUntilWaitingForThePipe(
+      child.pid, [this] { return readFile(directory / "data.CSV") == onesTable(3); });
   ::kill(child.pid, SIGINT);
   const std::string output = drain(ends[0]);  // to the end: the tool's exit
   const Outcome outcome = finish(child);

@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "temporary_folder.h"
+
 namespace e2e {
 
 namespace fs = std::filesystem;
@@ -146,17 +148,8 @@ inline std::vector<std::string> entries(const fs::path& directory) {
 // A fresh temporary directory for each test, removed afterwards.
 class EndToEnd : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "converter-e2e-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    directory = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(directory, ignored);
-  }
-
-  fs::path directory;
+  test_support::TemporaryFolder folder{"converter-e2e"};
+  const fs::path& directory = folder.path();
 };
 
 }  // namespace e2e

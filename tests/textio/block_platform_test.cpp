@@ -429,6 +429,52 @@ TEST_F(BlockPlatformTest, DevicesPipesAndTheStandardOutputGetEveryWriteAsItComes
   EXPECT_EQ(inner.standardOutputBytes(), letters(300));
 }
 
+// A run holds one listing and one table; a second of either, opened while
+// the first is, gets no slot and is read or written straight through, and
+// neither channel sees the other's bytes.
+TEST_F(BlockPlatformTest, AChannelBeyondTheSlotsGoesStraightThrough) {
+  inner.setFile("in1", letters(1000));
+  inner.setFile("in2", letters(1000).substr(7));
+  TextReader first(*blocks);
+  first.open(LineText("in1"));
+  TextReader second(*blocks);
+  second.open(LineText("in2"));
+  TextWriter table(*blocks);
+  table.create(LineText("out1"));
+  TextWriter another(*blocks);
+  another.create(LineText("out2"));
+  ASSERT_EQ(ioResult(), 0);
+  const std::string text = letters(7 * kTextBufferSize + 104);
+  write(table, text);
+  write(another, text.substr(3));
+  std::string read[2];
+  for (;;) {
+    bool more = false;
+    for (int i = 0; i < 2; ++i) {
+      TextReader& reader = i == 0 ? first : second;
+      if (reader.atEnd()) continue;
+      read[i] += static_cast<char>(reader.peekChar());
+      reader.skipChar();
+      more = true;
+    }
+    if (!more) break;
+  }
+  table.close();
+  another.close();
+  first.close();
+  second.close();
+  EXPECT_EQ(ioResult(), 0);
+  EXPECT_EQ(inner.writeSizes("out1"), (Sizes{kSmallBlock, kSmallBlock, kTextBufferSize + 104}));
+  Sizes writeOuts(7, kTextBufferSize);
+  writeOuts.push_back(101);
+  EXPECT_EQ(inner.writeSizes("out2"), writeOuts);
+  EXPECT_EQ(inner.fileBytes("out1"), text);
+  EXPECT_EQ(inner.fileBytes("out2"), text.substr(3));
+  EXPECT_EQ(read[0], letters(1000));
+  EXPECT_EQ(read[1], letters(1000).substr(7));
+  EXPECT_EQ(inner.openChannelCount(), 0U);
+}
+
 TEST_F(BlockPlatformTest, ASendDoesNotEndABreakHoldOfItsCaller) {
   Channel channel = -1;
   ASSERT_EQ(blocks->createForWriting("out", channel), 0);

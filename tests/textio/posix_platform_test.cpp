@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "temporary_folder.h"
 #include "textio/io_result.h"
 #include "textio/text_reader.h"
 #include "textio/text_writer.h"
@@ -29,16 +30,8 @@ namespace fs = std::filesystem;
 
 class PosixPlatformTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ioResult();
-    std::string pattern = (fs::temp_directory_path() / "textio_test_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override {
-    ioResult();
-    fs::remove_all(dir);
-  }
+  void SetUp() override { ioResult(); }
+  void TearDown() override { ioResult(); }
 
   std::string path(const char* leaf) const { return (dir / leaf).string(); }
   static void put(const std::string& name, const std::string& bytes) {
@@ -49,7 +42,8 @@ class PosixPlatformTest : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
-  fs::path dir;
+  test_support::TemporaryFolder folder{"textio_test"};
+  const fs::path& dir = folder.path();
   PosixPlatform& platform = posixPlatform();
 };
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "temporary_folder.h"
 #include "textio/io_result.h"
 
 namespace textio {
@@ -28,18 +29,6 @@ int code(DWORD systemCode) {
 
 class Win32PlatformTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    // ctest runs each test in a process of its own: the process id keeps
-    // the directories of parallel tests apart.
-    dir = fs::temp_directory_path() / ("textio_test_" + std::to_string(::GetCurrentProcessId()));
-    fs::remove_all(dir);
-    ASSERT_TRUE(fs::create_directory(dir));
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
-  }
-
   // The UTF-8 name of leaf in the test's directory, as the platform takes it.
   // Joined as bytes, so that leaf may be invalid UTF-8.
   std::string path(const std::string& leaf) const {
@@ -54,7 +43,8 @@ class Win32PlatformTest : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
-  fs::path dir;
+  test_support::TemporaryFolder folder{"textio_test"};
+  const fs::path& dir = folder.path();
   Win32Platform& platform = win32Platform();
 };
 

@@ -46,21 +46,25 @@ namespace textio {
 // straight to the file and may reach it in part.
 //
 // Resources: the blocks are fixed members, kReadSlots + kWriteSlots blocks
-// of kBlockSize bytes; nothing is allocated. The object is meant to live for
-// the whole process (a static), as its channels do.
+// of kBlockSize bytes; nothing is allocated. A run reads one listing and
+// writes one table, never two of either at once, so one slot of each kind
+// serves it; a further channel, open while a slot is bound, would go
+// straight through. The object is meant to live for the whole process (a
+// static), as its channels do.
 class BlockPlatform final : public Platform {
  public:
   // 128 KiB: large enough that the system calls of a run fall to one per
-  // 128 KiB of listing or table, small enough that all four blocks stay far below the 4 MiB that
-  // a run may use. A multiple of 128, so that the writer's write-outs fill
-  // a block exactly.
+  // 128 KiB of listing or table, small enough that both blocks stay far
+  // below the 4 MiB that a run may use. A multiple of 128, so that the
+  // writer's write-outs fill a block exactly.
   static constexpr std::size_t kBlockSize = std::size_t{128} * 1024;
-  static constexpr std::size_t kReadSlots = 2;
-  static constexpr std::size_t kWriteSlots = 2;
+  static constexpr std::size_t kReadSlots = 1;
+  static constexpr std::size_t kWriteSlots = 1;
 
   // inner outlives this object. blockSize (1 to kBlockSize; other values
   // are taken as kBlockSize) is the size of every inner read and send;
-  // tests use small ones.
+  // tests use small ones. Every channel of inner is released through this
+  // object, so that no slot holds a channel that inner gives out again.
   explicit BlockPlatform(Platform& inner, std::size_t blockSize = kBlockSize) noexcept;
 
   BlockPlatform(const BlockPlatform&) = delete;
@@ -99,6 +103,7 @@ class BlockPlatform final : public Platform {
   void writeOutForBreak() noexcept;
 
  private:
+  // Between calls, position <= fill <= blockSize_.
   struct ReadSlot {
     bool bound = false;
     Channel channel = -1;
@@ -110,6 +115,7 @@ class BlockPlatform final : public Platform {
   // before any byte is gathered, fill after the bytes are in the block. A
   // send publishes fill = 0 before it advances offset, so that a handler
   // sees the block's bytes with the offset they belong at, or no bytes.
+  // Between calls fill < blockSize_: a block is sent as soon as it is full.
   struct WriteSlot {
     std::atomic<bool> bound{false};
     std::atomic<Channel> channel{-1};
