@@ -86,10 +86,19 @@ static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_alw
 // platform calls of the action itself do not act again.
 bool acting = false;
 
+// The channel of the read or write that the run's thread is in, or
+// kNoChannel: a handler that acts for a run that does not wake skips it, as
+// a second call on a synchronous handle would wait for the first.
+constexpr Channel kNoChannel = -1;
+std::atomic<Channel> busyChannel{kNoChannel};
+static_assert(std::atomic<Channel>::is_always_lock_free);
+
 // The system ends a process whose handler has not returned from a close
-// event 5 seconds after the event; the handler gives up waiting for the
-// run's thread before that, and leaves the end to the system.
-constexpr ULONGLONG kRunWaitMilliseconds = 4000;
+// event 5 seconds after the event. The handler waits 2 of them for the
+// run's thread to take the request, then acts itself; a run that took it
+// has until 4 seconds to finish.
+constexpr ULONGLONG kTakeWaitMilliseconds = 2000;
+constexpr ULONGLONG kDoneWaitMilliseconds = 4000;
 // How often the handler cancels the run's blocked read or write again, for
 // a call that began after the last cancel.
 constexpr DWORD kCancelIntervalMilliseconds = 10;
@@ -106,45 +115,76 @@ void rememberRunThread() noexcept {
   }
 }
 
+// Takes the request for the calling thread: true for the first thread that
+// asks, the run's or the handler's.
+bool takeRequest() noexcept {
+  bool taken = false;
+  return requestTaken.compare_exchange_strong(taken, true, std::memory_order_acq_rel);
+}
+
 // On the handler's thread: cancels the run's blocked read or write until the
-// run's thread has taken the request, then, when done is given, waits until
-// it is set; all within kRunWaitMilliseconds.
-void waitForTheRun(const std::atomic<bool>* done) noexcept {
-  const ULONGLONG deadline = ::GetTickCount64() + kRunWaitMilliseconds;
+// run's thread has taken the request, at most kTakeWaitMilliseconds. Returns
+// true when the run took it; false when the handler has taken it instead (a
+// read or write that no cancel wakes), and now acts itself.
+bool waitForTheRunToTake() noexcept {
+  const ULONGLONG deadline = ::GetTickCount64() + kTakeWaitMilliseconds;
   while (!requestTaken.load(std::memory_order_acquire) && ::GetTickCount64() < deadline) {
     if (HANDLE thread = runThread.load(std::memory_order_acquire); thread != nullptr) {
       ::CancelSynchronousIo(thread);
     }
     ::Sleep(kCancelIntervalMilliseconds);
   }
-  while (done != nullptr && !done->load(std::memory_order_acquire) &&
-         ::GetTickCount64() < deadline) {
-    ::Sleep(kCancelIntervalMilliseconds);
-  }
+  return !takeRequest();
 }
 
 // On the run's thread, at a call of the platform: acts on a request that is
 // pending. A stop runs the stop action and waits for the system to end the
-// process; a break runs the break action, which ends the process. Returns
+// process; a break runs the break action, which ends the process. A request
+// that the handler took waits for the handler to end the process. Returns
 // when nothing is pending, on another thread, and inside an action.
 void actOnRequests() noexcept {
   if (acting || ::GetCurrentThreadId() != runThreadId.load(std::memory_order_acquire)) return;
-  if (stopRequested.load(std::memory_order_acquire)) {
-    acting = true;
-    requestTaken.store(true, std::memory_order_release);
+  const bool stop = stopRequested.load(std::memory_order_acquire);
+  if (!stop && breakState.load(std::memory_order_acquire) != kBreakRequested) return;
+  acting = true;
+  if (!takeRequest()) {
+    for (;;) ::Sleep(INFINITE);
+  }
+  if (stop) {
     if (void (*onStop)() = stopAction.load(std::memory_order_acquire); onStop != nullptr) onStop();
     stopDone.store(true, std::memory_order_release);
     for (;;) ::Sleep(INFINITE);  // the handler returns, and the system ends the process
   }
-  if (breakState.load(std::memory_order_acquire) == kBreakRequested) {
-    acting = true;
-    requestTaken.store(true, std::memory_order_release);
-    if (void (*onBreak)() = breakAction.load(std::memory_order_acquire); onBreak != nullptr) {
-      onBreak();
-    }
-    ::ExitProcess(255);
+  if (void (*onBreak)() = breakAction.load(std::memory_order_acquire); onBreak != nullptr) {
+    onBreak();
   }
+  ::ExitProcess(255);
 }
+
+// Whether the calling thread, not the run's, would make a second call on
+// the synchronous handle of channel that the run's thread waits in.
+bool busyForAnotherThread(Channel channel) noexcept {
+  return channel == busyChannel.load(std::memory_order_acquire) &&
+         ::GetCurrentThreadId() != runThreadId.load(std::memory_order_acquire);
+}
+
+// Marks the run's thread inside a read or write of channel for as long as it
+// lives.
+class BusyScope {
+ public:
+  explicit BusyScope(Channel channel) noexcept
+      : own_(::GetCurrentThreadId() == runThreadId.load(std::memory_order_acquire)) {
+    if (own_) busyChannel.store(channel, std::memory_order_release);
+  }
+  ~BusyScope() {
+    if (own_) busyChannel.store(kNoChannel, std::memory_order_release);
+  }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  bool own_;
+};
 
 // After a read or write that failed with systemCode: whether to make it
 // again. A cancel by the handler wakes the run's thread to act on its
@@ -163,19 +203,29 @@ Win32Platform::Win32Platform() noexcept {
 
 int __stdcall Win32Platform::handleConsoleEvent(unsigned long event) noexcept {
   if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
-    if (stopAction.load(std::memory_order_acquire) == nullptr) return FALSE;
+    void (*onStop)() = stopAction.load(std::memory_order_acquire);
+    if (onStop == nullptr) return FALSE;
     stopRequested.store(true, std::memory_order_release);
-    waitForTheRun(&stopDone);
+    if (waitForTheRunToTake()) {
+      const ULONGLONG deadline = ::GetTickCount64() + kDoneWaitMilliseconds - kTakeWaitMilliseconds;
+      while (!stopDone.load(std::memory_order_acquire) && ::GetTickCount64() < deadline) {
+        ::Sleep(kCancelIntervalMilliseconds);
+      }
+    } else {
+      onStop();
+    }
     return FALSE;  // the system ends the process as it would have
   }
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-  if (breakAction.load(std::memory_order_acquire) == nullptr) return FALSE;
+  void (*onBreak)() = breakAction.load(std::memory_order_acquire);
+  if (onBreak == nullptr) return FALSE;
   int state = breakState.load(std::memory_order_acquire);
   for (;;) {
     if (state == kBreakIdle) {
       if (breakState.compare_exchange_weak(state, kBreakRequested, std::memory_order_acq_rel)) {
-        waitForTheRun(nullptr);
-        return TRUE;  // the run's thread ends the process
+        if (waitForTheRunToTake()) return TRUE;  // the run's thread ends the process
+        onBreak();
+        ::ExitProcess(255);
       }
     } else if (state == kBreakHeld) {
       if (breakState.compare_exchange_weak(state, kBreakHeldBack, std::memory_order_acq_rel)) {
@@ -248,6 +298,8 @@ int Win32Platform::read(Channel channel, std::uint8_t* buffer, std::size_t capac
                         std::size_t& delivered) noexcept {
   delivered = 0;
   const DWORD asked = capacity > MAXDWORD ? MAXDWORD : static_cast<DWORD>(capacity);
+  if (busyForAnotherThread(channel)) return codeOf(ERROR_BUSY);
+  const BusyScope busy(channel);
   for (;;) {
     actOnRequests();
     DWORD got = 0;
@@ -265,6 +317,8 @@ int Win32Platform::write(Channel channel, const std::uint8_t* bytes, std::size_t
                          std::size_t& taken) noexcept {
   taken = 0;
   const DWORD offered = count > MAXDWORD ? MAXDWORD : static_cast<DWORD>(count);
+  if (busyForAnotherThread(channel)) return codeOf(ERROR_BUSY);
+  const BusyScope busy(channel);
   for (;;) {
     actOnRequests();
     DWORD written = 0;
@@ -281,6 +335,8 @@ int Win32Platform::writeAt(Channel channel, std::uint64_t offset, const std::uin
                            std::size_t count, std::size_t& taken) noexcept {
   taken = 0;
   const DWORD offered = count > MAXDWORD ? MAXDWORD : static_cast<DWORD>(count);
+  if (busyForAnotherThread(channel)) return codeOf(ERROR_BUSY);
+  const BusyScope busy(channel);
   for (;;) {
     actOnRequests();
     OVERLAPPED at{};

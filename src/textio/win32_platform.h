@@ -63,13 +63,18 @@ class Win32Platform final : public Platform {
   // (CancelSynchronousIo); the run's thread runs onBreak at its next call of
   // this platform (read, write, writeAt, release, lockForWriting, emptyFile,
   // holdBreak, releaseBreak), and a cancelled read or write counts as such a
-  // call. While the break is held the request waits for releaseBreak.
+  // call. A run that has not taken the request within 2 seconds waits in a
+  // call that no cancel wakes: the handler then runs onBreak itself, and a
+  // write of onBreak to the channel that the run waits in fails at once
+  // instead of waiting behind it. While the break is held the request waits
+  // for releaseBreak.
   void setBreakHandler(void (*onBreak)()) noexcept override;
   // The same handler for the close, logoff and shutdown events, whether the
   // break is held or not: the run's thread runs onStop at its next call of
   // this platform and then waits; the handler waits for that, at most 4
-  // seconds (the system allows a close event 5), and returns FALSE, so that
-  // the system ends the process as it would have.
+  // seconds (the system allows a close event 5), runs onStop itself as for
+  // a break when the run has not taken the request within 2, and returns
+  // FALSE, so that the system ends the process as it would have.
   void setStopHandler(void (*onStop)()) noexcept override;
   void holdBreak() noexcept override;
   // A request held back meanwhile runs the break handler here.
