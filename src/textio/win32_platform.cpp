@@ -313,16 +313,24 @@ int Win32Platform::read(Channel channel, std::uint8_t* buffer, std::size_t capac
   }
 }
 
-int Win32Platform::write(Channel channel, const std::uint8_t* bytes, std::size_t count,
-                         std::size_t& taken) noexcept {
+namespace {
+
+// WriteFile of count bytes, at the channel's position (at nullptr) or at the
+// offset in at; made again when a cancel meant for the run's wait hits it.
+int writeFile(Channel channel, const std::uint8_t* bytes, std::size_t count, const OVERLAPPED* at,
+              std::size_t& taken) noexcept {
   taken = 0;
   const DWORD offered = count > MAXDWORD ? MAXDWORD : static_cast<DWORD>(count);
   if (busyForAnotherThread(channel)) return codeOf(ERROR_BUSY);
   const BusyScope busy(channel);
   for (;;) {
     actOnRequests();
+    // WriteFile may change the structure it is given.
+    OVERLAPPED position{};
+    if (at != nullptr) position = *at;
     DWORD written = 0;
-    if (::WriteFile(handleOf(channel), bytes, offered, &written, nullptr)) {
+    if (::WriteFile(handleOf(channel), bytes, offered, &written,
+                    at != nullptr ? &position : nullptr)) {
       taken = written;
       return 0;
     }
@@ -331,25 +339,19 @@ int Win32Platform::write(Channel channel, const std::uint8_t* bytes, std::size_t
   }
 }
 
+}  // namespace
+
+int Win32Platform::write(Channel channel, const std::uint8_t* bytes, std::size_t count,
+                         std::size_t& taken) noexcept {
+  return writeFile(channel, bytes, count, nullptr, taken);
+}
+
 int Win32Platform::writeAt(Channel channel, std::uint64_t offset, const std::uint8_t* bytes,
                            std::size_t count, std::size_t& taken) noexcept {
-  taken = 0;
-  const DWORD offered = count > MAXDWORD ? MAXDWORD : static_cast<DWORD>(count);
-  if (busyForAnotherThread(channel)) return codeOf(ERROR_BUSY);
-  const BusyScope busy(channel);
-  for (;;) {
-    actOnRequests();
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFU);
-    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    DWORD written = 0;
-    if (::WriteFile(handleOf(channel), bytes, offered, &written, &at)) {
-      taken = written;
-      return 0;
-    }
-    const DWORD system = ::GetLastError();
-    if (!repeatAfter(system)) return codeOf(system);
-  }
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFU);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return writeFile(channel, bytes, count, &at, taken);
 }
 
 int Win32Platform::release(Channel channel) noexcept {
