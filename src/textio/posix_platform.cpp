@@ -234,6 +234,7 @@ ArgumentText PosixPlatform::argumentText() noexcept {
 }
 
 std::atomic<PosixPlatform*> PosixPlatform::handling_{nullptr};
+static_assert(std::atomic<PosixPlatform*>::is_always_lock_free);  // read by signal handlers
 
 namespace {
 

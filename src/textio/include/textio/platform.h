@@ -120,16 +120,17 @@ class Platform {
   // Arranges for onBreak to run when the console asks the run to stop
   // (SIGINT on POSIX, unless it was ignored when the process started;
   // Ctrl+C and Ctrl+Break on Windows). onBreak must not return; it may run
-  // inside a signal handler, or on the run's thread inside any call of this
-  // interface, so it may only write out buffers through this interface and
-  // end the process with exitNow.
+  // inside a signal handler, on the run's thread inside any call of this
+  // interface, or on another thread while the run's thread waits inside one,
+  // so it may only write out buffers through this interface and end the
+  // process with exitNow.
   virtual void setBreakHandler(void (*onBreak)()) noexcept = 0;
   // Arranges for onStop to run when the process is told to end (on POSIX
   // SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF
   // and SIGXCPU, each unless it was ignored when the process started; the
   // console's close, logoff and shutdown events on Windows). onStop may run
-  // inside a signal handler, or on the run's thread inside any call of this
-  // interface, so it may only write out buffers through this interface; it
+  // where onBreak may, so it may only write out buffers through this
+  // interface; it
   // returns, and the process then ends as that request ends it without a
   // handler. The break hold does not hold it back.
   virtual void setStopHandler(void (*onStop)()) noexcept = 0;
