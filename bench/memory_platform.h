@@ -47,10 +47,12 @@ class MemoryPlatform final : public textio::Platform {
               std::size_t& taken) noexcept override {
     return write(channel, bytes, count, taken);
   }
+  int lockForWriting(textio::Channel) noexcept override { return 0; }
+  int emptyFile(textio::Channel) noexcept override { return 0; }
   int release(textio::Channel) noexcept override { return 0; }
   bool isCharacterDevice(textio::Channel) noexcept override { return false; }
   bool isRegularFile(textio::Channel) noexcept override { return true; }
-  bool isSameFile(textio::Channel, const char*) noexcept override { return false; }
+  bool isSameFile(textio::Channel, textio::Channel) noexcept override { return false; }
   textio::Channel standardInput() noexcept override { return 0; }
   textio::Channel standardOutput() noexcept override { return 1; }
   textio::ArgumentText argumentText() noexcept override { return {}; }

@@ -57,14 +57,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)textio::ioResult();
   const std::string_view listing(reinterpret_cast<const char*>(data + 2), size - 2);
   const converter::RunOutcome clean = runOnce(listing, -1, 0);
-  if (clean.status != 0 || !clean.tableExists || clean.console != "f.CSV\r\n") std::abort();
+  // Status 3: the header scan met the end of the listing; the table is empty.
+  if (clean.status != 0 && clean.status != 3) std::abort();
+  if (!clean.tableExists || clean.console != (clean.status == 0 ? "f.CSV\r\n" : "")) std::abort();
+  if (clean.status == 3 && !clean.table.empty()) std::abort();
   if (clean.listing != listing || !converter::isWellFormedTable(clean.table)) std::abort();
 
   if (data[0] < 0x30) return 0;
   const int faultKind = data[0] % 6;
   const int callNumber = data[1] % 64 + 1;
   const converter::RunOutcome faulty = runOnce(listing, faultKind, callNumber);
-  if (faulty.status != 0 && faulty.status != 1 && faulty.status != 2) std::abort();
+  if (faulty.status != 0 && faulty.status != 1 && faulty.status != 2 && faulty.status != 3) {
+    std::abort();
+  }
+  // A fault never turns a listing with data into one without, or back.
+  if ((faulty.status == 3 || faulty.status == 0) && faulty.status != clean.status) std::abort();
   if (faulty.listing != listing) std::abort();
   if (faulty.table.size() > clean.table.size() ||
       clean.table.compare(0, faulty.table.size(), faulty.table) != 0) {

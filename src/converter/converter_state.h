@@ -14,8 +14,9 @@ inline constexpr std::string_view kOutputSuffix = ".CSV";
 
 // Exit statuses of a run.
 inline constexpr int kExitDone = 0;            // the conversion ended
-inline constexpr int kExitInputNotOpened = 1;  // listing not opened, or table not creatable
+inline constexpr int kExitInputNotOpened = 1;  // listing not opened, or table not taken
 inline constexpr int kExitIoFailure = 2;       // a read, write or close failed during the run
+inline constexpr int kExitNoData = 3;          // the header scan met the end of the listing
 inline constexpr int kExitNoArgument = 100;    // no word on the command line
 inline constexpr int kExitBreak = 255;         // a break request stopped the run
 

@@ -15,21 +15,20 @@ namespace {
 textio::BlockPlatform blockPlatform(textio::systemPlatform());
 
 // A break request ends the run at once: every byte already passed on for
-// the table reaches the file, the standard output is written out and closed
-// as at every exit, and the table writer's own partial buffer is left
-// unwritten. The run holds break requests back once the table is complete,
-// so this never runs after the name line has been placed.
+// the table reaches the file, and the table writer's own partial buffer is
+// left unwritten. The standard output holds nothing then, so it needs no
+// write-out: the run places the name line only once break requests are
+// held back, and they are never released.
 [[noreturn]] void onBreak() {
-  blockPlatform.writeOutForBreak();
-  textio::standardOutput().close();
+  blockPlatform.sendGatheredBytes();
   blockPlatform.exitNow(converter::kExitBreak);
 }
 
-// A request to end the process (SIGTERM, SIGHUP, SIGQUIT; closing the
-// console) keeps what a break keeps: every byte passed on for the table
-// reaches the file. The process then ends as that request ends it.
+// A request to end the process (the stop signals; closing the console)
+// keeps what a break keeps: every byte passed on for the table reaches the
+// file. The process then ends as that request ends it.
 void onStop() {
-  blockPlatform.writeOutForBreak();
+  blockPlatform.sendGatheredBytes();
 }
 
 }  // namespace

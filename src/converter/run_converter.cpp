@@ -6,10 +6,26 @@
 #include "scan_header.h"
 #include "textio/io_result.h"
 #include "textio/line_text.h"
+#include "textio/platform.h"
 #include "textio/precondition.h"
 #include "textio/text_file.h"
 
 namespace converter {
+
+namespace {
+
+// Closes the table with break requests held back from before the close on,
+// and never released: a table that closes well then always goes on to its
+// name line, and a break meanwhile is dropped. Before the hold nothing has
+// been placed in console, so a break never cuts off a name line. Returns
+// whether the close went well; no code is pending afterwards.
+bool closeTable(textio::Platform& platform, ConverterState& state) noexcept {
+  platform.holdBreak();
+  state.output.close();
+  return textio::ioResult() == 0;
+}
+
+}  // namespace
 
 int runConverter(textio::Platform& platform, textio::TextWriter& console) noexcept {
   CONVERTER_PRECONDITION(console.isOpen());
@@ -27,34 +43,34 @@ int runConverter(textio::Platform& platform, textio::TextWriter& console) noexce
 
   state.input.open(state.inputName);
   if (textio::ioResult() != 0) return kExitInputNotOpened;
-  // Creating the table must never empty the listing (a link, or the same
-  // file under another name).
-  const textio::PlatformName outputName(state.outputName);
-  if (platform.isSameFile(state.input.channel(), outputName.chars())) return kExitInputNotOpened;
-  // Nor may the name line be written into the listing or the table: standard
-  // output redirected to either is refused before either is touched.
+  // The name line must never go into the listing: a standard output
+  // redirected to it is refused before the table is touched.
+  const textio::Channel listing = state.input.channel();
   const textio::Channel consoleChannel = console.channel();
-  if (platform.isSameFile(consoleChannel, state.input.name()) ||
-      platform.isSameFile(consoleChannel, outputName.chars())) {
-    return kExitInputNotOpened;
-  }
+  if (platform.isSameFile(consoleChannel, listing)) return kExitInputNotOpened;
 
+  // The table is opened (or made) without emptying it, and whatever file
+  // its name led to at that moment is what the identity tests see: the
+  // listing (a link, or a name swapped meanwhile) and the standard output's
+  // file are refused unchanged. Then the table is taken for this run, so
+  // that a second run on the same base name cannot empty it while this one
+  // writes it, and only then emptied.
   state.output.create(state.outputName);
   if (textio::ioResult() != 0) return kExitInputNotOpened;
-  // A table that did not exist before can still be the standard output's
-  // file, when the standard output was closed and the table took its place.
-  if (platform.isSameFile(consoleChannel, outputName.chars())) {
-    state.output.close();  // empty: nothing has been written to it
+  const textio::Channel table = state.output.channel();
+  if (platform.isSameFile(listing, table) || platform.isSameFile(consoleChannel, table) ||
+      platform.lockForWriting(table) != 0 || platform.emptyFile(table) != 0) {
+    state.output.close();  // nothing has been written to it
     textio::ioResult();
     return kExitInputNotOpened;
   }
 
-  scanHeader(state);
+  const bool dataFound = scanHeader(state);
   if (textio::ioResult() != 0) {  // a read of the header failed
-    state.output.close();
-    textio::ioResult();
+    closeTable(platform, state);
     return kExitIoFailure;
   }
+  if (!dataFound) return closeTable(platform, state) ? kExitNoData : kExitIoFailure;
 
   const std::int16_t code = convertRows(state);
   // A token that is no number (106) is an ordinary end of the data; any
@@ -62,13 +78,9 @@ int runConverter(textio::Platform& platform, textio::TextWriter& console) noexce
   // would be a failed refill of the end test.
   const bool conversionFailed =
       (code != 0 && code != textio::kIoErrorNotANumber) || textio::ioResult() != 0;
-  state.output.close();  // the table keeps what reached it
-  if (textio::ioResult() != 0 || conversionFailed) return kExitIoFailure;
+  // The table keeps what reached it.
+  if (!closeTable(platform, state) || conversionFailed) return kExitIoFailure;
 
-  // The table is complete. From here on a break request no longer stops the
-  // run: it would end it with the name line in standard output's buffer,
-  // which the break handler writes out.
-  platform.holdBreak();
   console.writeText(state.outputName);
   console.endLine();
   console.close();

@@ -17,12 +17,12 @@ bool inputEndedOrFailed(textio::TextReader& input) noexcept {
 
 }  // namespace
 
-void scanHeader(ConverterState& state) noexcept {
+bool scanHeader(ConverterState& state) noexcept {
   // Phase 1: up to and including the first line containing the count marker.
   for (;;) {
     state.input.readLine(state.lineBuffer);
     if (findText(kCountMarker, state.lineBuffer) > 0) break;
-    if (inputEndedOrFailed(state.input)) break;
+    if (inputEndedOrFailed(state.input)) return false;
   }
 
   // Phase 2: the column block, counted up to and including its empty line.
@@ -39,13 +39,14 @@ void scanHeader(ConverterState& state) noexcept {
   for (;;) {
     state.input.readLine(state.lineBuffer);
     if (findText(kHeaderMarker, state.lineBuffer) > 0) break;
-    if (inputEndedOrFailed(state.input)) break;
+    if (inputEndedOrFailed(state.input)) return false;
   }
 
   // Phase 4: one extra line for every threshold the count lies above.
   for (const std::int16_t threshold : kExtraLineThresholds) {
     if (state.columnCount > threshold) state.input.readLine(state.lineBuffer);
   }
+  return true;
 }
 
 }  // namespace converter

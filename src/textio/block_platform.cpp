@@ -203,6 +203,14 @@ int BlockPlatform::writeAt(Channel channel, std::uint64_t offset, const std::uin
   return inner_->writeAt(channel, offset, bytes, count, taken);
 }
 
+int BlockPlatform::lockForWriting(Channel channel) noexcept {
+  return inner_->lockForWriting(channel);
+}
+
+int BlockPlatform::emptyFile(Channel channel) noexcept {
+  return inner_->emptyFile(channel);
+}
+
 int BlockPlatform::release(Channel channel) noexcept {
   if (ReadSlot* slot = readSlot(channel); slot != nullptr) slot->bound = false;
   int sendCode = 0;
@@ -214,7 +222,7 @@ int BlockPlatform::release(Channel channel) noexcept {
   return sendCode != 0 ? sendCode : releaseCode;
 }
 
-void BlockPlatform::writeOutForBreak() noexcept {
+void BlockPlatform::sendGatheredBytes() noexcept {
   for (WriteSlot& slot : writeSlots_) {
     if (!slot.bound.load(std::memory_order_acquire)) continue;
     const std::size_t fill = slot.fill.load(std::memory_order_acquire);
@@ -234,8 +242,8 @@ bool BlockPlatform::isRegularFile(Channel channel) noexcept {
   return inner_->isRegularFile(channel);
 }
 
-bool BlockPlatform::isSameFile(Channel channel, const char* name) noexcept {
-  return inner_->isSameFile(channel, name);
+bool BlockPlatform::isSameFile(Channel one, Channel other) noexcept {
+  return inner_->isSameFile(one, other);
 }
 
 Channel BlockPlatform::standardInput() noexcept {

@@ -40,8 +40,33 @@ int systemClose(int fd) {
   return ::close(fd);
 }
 
-constexpr PosixSystemCalls kSystemCalls = {systemOpen, systemRead, systemWrite, systemPwrite,
-                                           systemClose};
+int systemFstat(int fd, struct stat* info) {
+  return ::fstat(fd, info);
+}
+
+int systemFcntl(int fd, int command, struct flock* lock) {
+  return ::fcntl(fd, command, lock);
+}
+
+int systemFtruncate(int fd, off_t length) {
+  return ::ftruncate(fd, length);
+}
+
+int systemSigaction(int signal, const struct sigaction* action, struct sigaction* previous) {
+  return ::sigaction(signal, action, previous);
+}
+
+int systemSigprocmask(int how, const sigset_t* set, sigset_t* previous) {
+  return ::sigprocmask(how, set, previous);
+}
+
+int systemRaise(int signal) {
+  return ::raise(signal);
+}
+
+constexpr PosixSystemCalls kSystemCalls = {
+    systemOpen,  systemRead,      systemWrite,     systemPwrite,      systemClose, systemFstat,
+    systemFcntl, systemFtruncate, systemSigaction, systemSigprocmask, systemRaise};
 
 // Opens name with flags (and mode when creating), retrying on EINTR.
 int openRetrying(const PosixSystemCalls& calls, const char* name, int flags, mode_t mode,
@@ -52,6 +77,16 @@ int openRetrying(const PosixSystemCalls& calls, const char* name, int flags, mod
       channel = fd;
       return 0;
     }
+    if (errno != EINTR) return currentCode();
+  }
+}
+
+// Runs call (a system call that returns -1 on failure) until a signal no
+// longer interrupts it; returns 0 or the failure code.
+template <typename Call>
+int callRetrying(Call call) noexcept {
+  for (;;) {
+    if (call() != -1) return 0;
     if (errno != EINTR) return currentCode();
   }
 }
@@ -80,7 +115,7 @@ const PosixSystemCalls& systemCalls() noexcept {
 
 void PosixPlatform::occupyClosedStandardChannels() noexcept {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (calls_->fcntl(fd, F_GETFD, nullptr) != -1 || errno != EBADF) continue;
     // The lowest free number is fd itself, since the channels below it are
     // open by now.
     Channel occupant = -1;
@@ -101,7 +136,7 @@ int PosixPlatform::openForReading(const char* name, Channel& channel) noexcept {
   }
   struct stat info {};
   int code = 0;
-  if (::fstat(fd, &info) != 0) {
+  if (calls_->fstat(fd, &info) != 0) {
     code = currentCode();
   } else if (S_ISDIR(info.st_mode)) {
     // A directory opens read-only on POSIX but cannot be read as a listing.
@@ -116,8 +151,30 @@ int PosixPlatform::openForReading(const char* name, Channel& channel) noexcept {
 }
 
 int PosixPlatform::createForWriting(const char* name, Channel& channel) noexcept {
-  // 0666: read and write for everyone, less the umask.
-  return openRetrying(*calls_, name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666, channel);
+  // 0666: read and write for everyone, less the umask. No O_TRUNC: the file
+  // is emptied only once it is known to be no other file of the run's and
+  // is locked for it.
+  return openRetrying(*calls_, name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666, channel);
+}
+
+int PosixPlatform::lockForWriting(Channel channel) noexcept {
+  if (!isRegularFile(channel)) return 0;
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  whole.l_start = 0;
+  whole.l_len = 0;  // to the end of the file, however long it grows
+  const int code = callRetrying([&] { return calls_->fcntl(channel, F_SETLK, &whole); });
+  if (code == platformFailureCode(ENOLCK) || code == platformFailureCode(EOPNOTSUPP) ||
+      code == platformFailureCode(EINVAL)) {
+    return 0;
+  }
+  return code;
+}
+
+int PosixPlatform::emptyFile(Channel channel) noexcept {
+  if (!isRegularFile(channel)) return 0;
+  return callRetrying([&] { return calls_->ftruncate(channel, 0); });
 }
 
 int PosixPlatform::read(Channel channel, std::uint8_t* buffer, std::size_t capacity,
@@ -149,19 +206,19 @@ int PosixPlatform::release(Channel channel) noexcept {
 
 bool PosixPlatform::isCharacterDevice(Channel channel) noexcept {
   struct stat info {};
-  return ::fstat(channel, &info) == 0 && S_ISCHR(info.st_mode);
+  return calls_->fstat(channel, &info) == 0 && S_ISCHR(info.st_mode);
 }
 
 bool PosixPlatform::isRegularFile(Channel channel) noexcept {
   struct stat info {};
-  return ::fstat(channel, &info) == 0 && S_ISREG(info.st_mode);
+  return calls_->fstat(channel, &info) == 0 && S_ISREG(info.st_mode);
 }
 
-bool PosixPlatform::isSameFile(Channel channel, const char* name) noexcept {
-  struct stat open {};
-  struct stat named {};
-  if (::fstat(channel, &open) != 0 || ::stat(name, &named) != 0) return false;
-  return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+bool PosixPlatform::isSameFile(Channel one, Channel other) noexcept {
+  struct stat first {};
+  struct stat second {};
+  if (calls_->fstat(one, &first) != 0 || calls_->fstat(other, &second) != 0) return false;
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 Channel PosixPlatform::standardInput() noexcept {
@@ -176,74 +233,93 @@ ArgumentText PosixPlatform::argumentText() noexcept {
   return arguments_;
 }
 
+std::atomic<PosixPlatform*> PosixPlatform::handling_{nullptr};
+static_assert(std::atomic<PosixPlatform*>::is_always_lock_free);  // read by signal handlers
+
+namespace {
+
+// The requests to end the process that a stop handler sees.
+constexpr int kStopSignals[] = {SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2,
+                                SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
+
+// A signal's action: handler, or SIG_IGN or SIG_DFL, with the signals of
+// mask blocked while a handler runs.
+struct sigaction actionOf(void (*handler)(int), const sigset_t& mask) noexcept {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_mask = mask;
+  action.sa_flags = 0;
+  return action;
+}
+
+sigset_t noSignals() noexcept {
+  sigset_t none;
+  sigemptyset(&none);
+  return none;
+}
+
+}  // namespace
+
+void PosixPlatform::handleUnlessIgnored(int signal, void (*handler)(int),
+                                        const sigset_t& mask) noexcept {
+  struct sigaction previous {};
+  if (calls_->sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) return;
+  const struct sigaction action = actionOf(handler, mask);
+  calls_->sigaction(signal, &action, nullptr);
+}
+
+void PosixPlatform::maskSignal(int how, int signal) const noexcept {
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  calls_->sigprocmask(how, &only, nullptr);
+}
+
+void PosixPlatform::ignoreWriteSignals() noexcept {
+  const struct sigaction ignore = actionOf(SIG_IGN, noSignals());
+  calls_->sigaction(SIGPIPE, &ignore, nullptr);
+  calls_->sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
 void PosixPlatform::handleBreakSignal(int) noexcept {
-  // onBreak writes out through write(2) and ends with _exit(2), both
+  // onBreak writes out through pwrite(2) and ends with _exit(2), both
   // async-signal-safe; it does not return.
-  void (*onBreak)() = posixPlatform().onBreak_;
-  if (onBreak != nullptr) onBreak();
+  PosixPlatform* const platform = handling_.load(std::memory_order_acquire);
+  if (platform != nullptr && platform->onBreak_ != nullptr) platform->onBreak_();
   ::_exit(128 + SIGINT);  // without a handler: the status of a run ended by SIGINT
 }
 
 void PosixPlatform::setBreakHandler(void (*onBreak)()) noexcept {
   onBreak_ = onBreak;
-  struct sigaction action {};
-  action.sa_handler = &PosixPlatform::handleBreakSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;
-  ::sigaction(SIGINT, &action, nullptr);
-
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  ::sigaction(SIGPIPE, &ignore, nullptr);
+  handling_.store(this, std::memory_order_release);
+  handleUnlessIgnored(SIGINT, &PosixPlatform::handleBreakSignal, noSignals());
 }
-
-namespace {
-
-// The requests to end the process that a stop handler sees.
-constexpr int kStopSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
-
-// Blocks (SIG_BLOCK) or unblocks (SIG_UNBLOCK) the one signal; async-signal-
-// safe.
-void maskSignal(int how, int signal) noexcept {
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signal);
-  ::sigprocmask(how, &only, nullptr);
-}
-
-}  // namespace
 
 void PosixPlatform::handleStopSignal(int signal) noexcept {
   // onStop writes out through pwrite(2) and returns; sigaction, raise and
   // sigprocmask are async-signal-safe.
-  void (*onStop)() = posixPlatform().onStop_;
-  if (onStop != nullptr) onStop();
-  struct sigaction standard {};
-  standard.sa_handler = SIG_DFL;
-  sigemptyset(&standard.sa_mask);
-  ::sigaction(signal, &standard, nullptr);
+  PosixPlatform* const platform = handling_.load(std::memory_order_acquire);
+  if (platform == nullptr) ::_exit(128 + signal);
+  if (platform->onStop_ != nullptr) platform->onStop_();
+  const struct sigaction standard = actionOf(SIG_DFL, noSignals());
+  platform->calls_->sigaction(signal, &standard, nullptr);
   // The signal is blocked while its handler runs: raised again, it is
   // pending, and unblocking it delivers it with its default action.
-  ::raise(signal);
-  maskSignal(SIG_UNBLOCK, signal);
+  platform->calls_->raise(signal);
+  platform->maskSignal(SIG_UNBLOCK, signal);
   ::_exit(128 + signal);  // only if the default action did not end the process
 }
 
 void PosixPlatform::setStopHandler(void (*onStop)()) noexcept {
   onStop_ = onStop;
-  struct sigaction action {};
-  action.sa_handler = &PosixPlatform::handleStopSignal;
-  sigemptyset(&action.sa_mask);
+  handling_.store(this, std::memory_order_release);
   // One handler at a time: a second stop or a break waits for the process
   // end that this one brings.
-  for (const int signal : kStopSignals) sigaddset(&action.sa_mask, signal);
-  sigaddset(&action.sa_mask, SIGINT);
-  action.sa_flags = 0;
+  sigset_t mask = noSignals();
+  for (const int signal : kStopSignals) sigaddset(&mask, signal);
+  sigaddset(&mask, SIGINT);
   for (const int signal : kStopSignals) {
-    struct sigaction previous {};
-    if (::sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;
-    ::sigaction(signal, &action, nullptr);
+    handleUnlessIgnored(signal, &PosixPlatform::handleStopSignal, mask);
   }
 }
 
@@ -270,6 +346,7 @@ Platform& systemPlatform() noexcept {
 
 void prepareProcess(int argc, const char* const* argv) noexcept {
   posixPlatform().occupyClosedStandardChannels();
+  posixPlatform().ignoreWriteSignals();
   if (argc > 0) posixPlatform().setArguments(argc - 1, argv + 1);
 }
 

@@ -1,37 +1,49 @@
 #pragma once
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
+#include <atomic>
+#include <csignal>
 #include <cstddef>
 
 #include "textio/platform.h"
 
 namespace textio {
 
-// The system calls through which PosixPlatform opens, reads, writes and
-// releases files, as a table that a test can replace to make them fail or be
-// interrupted. Each entry behaves as the system call of its name: a negative
-// result is a failure, and errno tells which.
+// Every system call of PosixPlatform, as a table that a test can replace to
+// make calls fail, be interrupted or see other files. Each entry behaves as
+// the system call of its name: a negative result is a failure, and errno
+// tells which. fcntl takes the lock description of F_SETLK, or nullptr for
+// commands without an argument. Only _exit stays outside: it never returns.
 struct PosixSystemCalls {
   int (*open)(const char* name, int flags, mode_t mode);
   ssize_t (*read)(int fd, void* buffer, std::size_t count);
   ssize_t (*write)(int fd, const void* bytes, std::size_t count);
   ssize_t (*pwrite)(int fd, const void* bytes, std::size_t count, off_t offset);
   int (*close)(int fd);
+  int (*fstat)(int fd, struct stat* info);
+  int (*fcntl)(int fd, int command, struct flock* lock);
+  int (*ftruncate)(int fd, off_t length);
+  int (*sigaction)(int signal, const struct sigaction* action, struct sigaction* previous);
+  int (*sigprocmask)(int how, const sigset_t* set, sigset_t* previous);
+  int (*raise)(int signal);
 };
 
 // The system's own calls.
 const PosixSystemCalls& systemCalls() noexcept;
 
 // The POSIX implementation of Platform: file descriptors, errno codes,
-// SIGINT as the break request, SIGTERM, SIGHUP and SIGQUIT as stop requests.
+// SIGINT as the break request, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2,
+// SIGALRM, SIGVTALRM, SIGPROF and SIGXCPU as stop requests.
 //
 // Codes are errno values mapped by platformFailureCode, so that they never
-// meet the text layer's own codes. read, write, writeAt and the opening calls are
-// retried when a signal interrupts them (EINTR); close is not, since the
-// descriptor is released all the same. Opening a directory for reading fails
-// with the code of EISDIR; every other kind of file that the system opens
-// for reading is read as it comes.
+// meet the text layer's own codes. read, write, writeAt, the opening calls,
+// the lock and the emptying are retried when a signal interrupts them
+// (EINTR); close is not, since the descriptor is released all the same.
+// Opening a directory for reading fails with the code of EISDIR; every other
+// kind of file that the system opens for reading is read as it comes.
 class PosixPlatform final : public Platform {
  public:
   PosixPlatform() noexcept = default;
@@ -58,22 +70,33 @@ class PosixPlatform final : public Platform {
   // EFBIG.
   int writeAt(Channel channel, std::uint64_t offset, const std::uint8_t* bytes, std::size_t count,
               std::size_t& taken) noexcept override;
+  // An fcntl write lock over the whole file (F_SETLK): one that another
+  // process holds fails with the code of EAGAIN or EACCES; ENOLCK, EOPNOTSUPP
+  // and EINVAL (a file system without such locks) succeed without a lock.
+  int lockForWriting(Channel channel) noexcept override;
+  // ftruncate(2) of a regular file.
+  int emptyFile(Channel channel) noexcept override;
   int release(Channel channel) noexcept override;
   bool isCharacterDevice(Channel channel) noexcept override;
   bool isRegularFile(Channel channel) noexcept override;
-  bool isSameFile(Channel channel, const char* name) noexcept override;
+  // By device and inode number (fstat).
+  bool isSameFile(Channel one, Channel other) noexcept override;
   Channel standardInput() noexcept override;
   Channel standardOutput() noexcept override;
   ArgumentText argumentText() noexcept override;
-  // Installs a SIGINT handler that calls onBreak directly. Also ignores
-  // SIGPIPE, so that a write to a pipe without a reader fails with EPIPE
-  // instead of ending the process.
+  // Ignores SIGPIPE and SIGXFSZ, so that a write to a pipe without a reader
+  // fails with EPIPE and a write past the file-size limit with EFBIG, instead
+  // of ending the process.
+  void ignoreWriteSignals() noexcept;
+  // Installs a SIGINT handler that calls onBreak directly, unless SIGINT is
+  // ignored (as a background job of a non-interactive shell starts): then
+  // it stays ignored.
   void setBreakHandler(void (*onBreak)()) noexcept override;
-  // Installs a handler for SIGTERM, SIGHUP and SIGQUIT, each unless it is
-  // ignored (as a run started with nohup ignores SIGHUP), that calls onStop
-  // with the other stop signals and SIGINT blocked, then restores the
-  // signal's default action and raises it again: the process ends killed by
-  // that signal, as without a handler.
+  // Installs a handler for each stop signal, unless it is ignored (as a run
+  // started with nohup ignores SIGHUP), that calls onStop with the other
+  // stop signals and SIGINT blocked, then restores the signal's default
+  // action and raises it again: the process ends killed by that signal, as
+  // without a handler.
   void setStopHandler(void (*onStop)()) noexcept override;
   // Block and unblock SIGINT; a signal blocked meanwhile is delivered when it
   // is unblocked.
@@ -84,6 +107,16 @@ class PosixPlatform final : public Platform {
  private:
   static void handleBreakSignal(int signal) noexcept;
   static void handleStopSignal(int signal) noexcept;
+  // Gives signal the action handler with the signals of mask blocked while
+  // it runs, unless the signal is ignored now.
+  void handleUnlessIgnored(int signal, void (*handler)(int), const sigset_t& mask) noexcept;
+  // Blocks (SIG_BLOCK) or unblocks (SIG_UNBLOCK) the one signal;
+  // async-signal-safe.
+  void maskSignal(int how, int signal) const noexcept;
+
+  // The platform whose handlers the signal handlers call: the last one that
+  // set a handler.
+  static std::atomic<PosixPlatform*> handling_;
 
   const PosixSystemCalls* calls_ = &systemCalls();
   ArgumentText arguments_;

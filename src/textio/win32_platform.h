@@ -32,8 +32,15 @@ class Win32Platform final : public Platform {
   // included, and no more than kMaxCommandUnits UTF-16 units of it.
   void setCommandLine(const wchar_t* commandLine) noexcept;
 
+  // Shared for reading, writing and deleting: others may go on writing the
+  // listing while it is read.
   int openForReading(const char* name, Channel& channel) noexcept override;
+  // OPEN_ALWAYS, shared for reading alone.
   int createForWriting(const char* name, Channel& channel) noexcept override;
+  // Nothing more to take: createForWriting's sharing holds the file.
+  int lockForWriting(Channel channel) noexcept override;
+  // SetEndOfFile at offset 0 of a disk file.
+  int emptyFile(Channel channel) noexcept override;
   // A pipe whose writer has gone away is the end of the data, not a failure.
   int read(Channel channel, std::uint8_t* buffer, std::size_t capacity,
            std::size_t& delivered) noexcept override;
@@ -45,31 +52,39 @@ class Win32Platform final : public Platform {
   int release(Channel channel) noexcept override;
   bool isCharacterDevice(Channel channel) noexcept override;
   bool isRegularFile(Channel channel) noexcept override;
-  // By volume serial number and file index; the named file is opened with no
-  // access and full sharing, so that a file open elsewhere is found too.
-  bool isSameFile(Channel channel, const char* name) noexcept override;
+  // By volume serial number and file index (GetFileInformationByHandle).
+  bool isSameFile(Channel one, Channel other) noexcept override;
   Channel standardInput() noexcept override;
   Channel standardOutput() noexcept override;
   ArgumentText argumentText() noexcept override;
-  // Installs a console control handler for Ctrl+C and Ctrl+Break. The system
-  // runs it on a thread of its own: it waits while the break is held, then
-  // suspends the thread that called setBreakHandler and runs onBreak.
+  // Installs the console control handler for Ctrl+C and Ctrl+Break, and
+  // makes the calling thread the run's thread. The handler records the
+  // request and cancels a read or write that the run's thread waits in
+  // (CancelSynchronousIo); the run's thread runs onBreak at its next call of
+  // this platform (read, write, writeAt, release, lockForWriting, emptyFile,
+  // holdBreak, releaseBreak), and a cancelled read or write counts as such a
+  // call. A run that has not taken the request within 2 seconds waits in a
+  // call that no cancel wakes: the handler then runs onBreak itself, and a
+  // write of onBreak to the channel that the run waits in fails at once
+  // instead of waiting behind it. While the break is held the request waits
+  // for releaseBreak.
   void setBreakHandler(void (*onBreak)()) noexcept override;
-  // Installs the same console control handler for the close, logoff and
-  // shutdown events: on the system's thread it suspends the thread that
-  // called setStopHandler, whether the break is held or not, runs onStop and
-  // returns FALSE, so that the system ends the process as it would have.
+  // The same handler for the close, logoff and shutdown events, whether the
+  // break is held or not: the run's thread runs onStop at its next call of
+  // this platform and then waits; the handler waits for that, at most 4
+  // seconds (the system allows a close event 5), runs onStop itself as for
+  // a break when the run has not taken the request within 2, and returns
+  // FALSE, so that the system ends the process as it would have.
   void setStopHandler(void (*onStop)()) noexcept override;
   void holdBreak() noexcept override;
-  // A request held back meanwhile stops this thread here for good: the
-  // handler thread suspends it and ends the process.
+  // A request held back meanwhile runs the break handler here.
   void releaseBreak() noexcept override;
   [[noreturn]] void exitNow(int status) noexcept override;
 
   // The console control handler that setBreakHandler and setStopHandler
-  // install: Ctrl+C and Ctrl+Break run the break handler and never return;
-  // the close, logoff and shutdown events run the stop handler and are then
-  // left to the system (FALSE), as are all events without a handler. Public so that tests can
+  // install: Ctrl+C and Ctrl+Break become break requests (TRUE); the close,
+  // logoff and shutdown events stop requests, then left to the system
+  // (FALSE), as are all events without a handler. Public so that tests can
   // deliver a request from a thread of their own, as the system does.
   static int __stdcall handleConsoleEvent(unsigned long event) noexcept;
 

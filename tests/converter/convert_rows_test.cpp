@@ -40,6 +40,7 @@ class ConvertRowsTest : public ::testing::Test {
   // Converts data (the listing after its header) with the given columnCount.
   Conversion convert(const std::string& data, std::int16_t columnCount) {
     platform.setFile("t.O", data);
+    platform.removeFile("t.CSV");  // the table of the case before
     ConverterState state(platform);
     state.input.open(textio::LineText("t.O"));
     state.output.create(textio::LineText("t.CSV"));

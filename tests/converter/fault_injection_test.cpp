@@ -127,6 +127,18 @@ TEST_F(FaultInjection, FailedCreateOfTheTableEndsWithStatusOneAndPrintsNothing) 
   EXPECT_EQ(faulty.console, "");
 }
 
+TEST_F(FaultInjection, AFailedLockOrEmptyingOfTheTableEndsWithStatusOneAndPrintsNothing) {
+  for (const PlatformCall kind : {PlatformCall::kLock, PlatformCall::kEmpty}) {
+    const Outcome faulty = run(Fault::kFail, kind, 1);
+    const std::string what = kind == PlatformCall::kLock ? "lock 1" : "empty 1";
+    expectSound(faulty, what);
+    EXPECT_EQ(faulty.status, converter::kExitInputNotOpened) << what;
+    EXPECT_EQ(faulty.table, "") << what;
+    EXPECT_EQ(faulty.console, "") << what;
+    EXPECT_EQ(faulty.calls[static_cast<std::size_t>(PlatformCall::kRead)], 0) << what;
+  }
+}
+
 TEST_F(FaultInjection, EveryFailedReadEndsWithStatusTwoAndNoNameLine) {
   const int reads = clean_.calls[static_cast<std::size_t>(PlatformCall::kRead)];
   for (int n = 1; n <= reads; ++n) {

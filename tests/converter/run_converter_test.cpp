@@ -119,12 +119,34 @@ TEST_F(RunConverterTest, RefusesABaseNameOfMoreThan75Characters) {
 
 TEST_F(RunConverterTest, NeverEmptiesTheListingThroughALinkedTable) {
   platform.setFile("data.O", kListing);
-  platform.setFile("data.CSV", kListing);  // a link shows the listing's bytes
-  platform.addAlias("data.O", "data.CSV");
+  platform.addLink("data.CSV", "data.O");
   EXPECT_EQ(run({"data"}), kExitInputNotOpened);
-  EXPECT_TRUE(platform.namesCreated().empty());
+  EXPECT_EQ(platform.callCount(textio::PlatformCall::kEmpty), 0);
   EXPECT_EQ(platform.fileBytes("data.O"), kListing);
   EXPECT_EQ(standardOutput(), "");
+}
+
+TEST_F(RunConverterTest, ATableHeldByAnotherRunOrThatCannotBeEmptiedIsLeftAsItWas) {
+  const struct {
+    const char* what;
+    textio::PlatformCall call;
+    int number;
+  } cases[] = {
+      {"held by another run", textio::PlatformCall::kLock, EAGAIN},
+      {"not emptied", textio::PlatformCall::kEmpty, EPERM},
+  };
+  for (const auto& c : cases) {
+    textio::ScriptedPlatform own;
+    own.setFile("data.O", kListing);
+    own.setFile("data.CSV", "old table");
+    own.failCall(c.call, 1, c.number);
+    const RunOutcome outcome = runOnBase(own, "data");
+    EXPECT_EQ(outcome.status, kExitInputNotOpened) << c.what;
+    EXPECT_EQ(outcome.table, "old table") << c.what;
+    EXPECT_EQ(outcome.console, "") << c.what;
+    EXPECT_EQ(own.callCount(textio::PlatformCall::kRead), 0) << c.what;
+    EXPECT_EQ(own.openChannelCount(), 1u) << c.what;  // the table is released
+  }
 }
 
 TEST_F(RunConverterTest, ATableThatCannotBeCreatedEndsTheRunSilently) {
@@ -236,27 +258,57 @@ TEST_F(RunConverterTest, RefusesAStandardOutputThatIsTheListingOrTheTable) {
     const char* what;
     const char* standardOutputFile;
     bool tableExists;
-    bool tableCreated;
+    bool tableOpened;
   } cases[] = {
-      {"the existing table", "data.CSV", true, false},
-      {"a link to the existing table", "link.CSV", true, false},
+      {"the existing table", "data.CSV", true, true},
+      {"a link to the existing table", "link.CSV", true, true},
       {"the listing", "data.O", false, false},
-      {"the table once it is created", "data.CSV", false, true},
+      {"the table once it is made", "data.CSV", false, true},
   };
   for (const auto& c : cases) {
     textio::ScriptedPlatform own;
     own.setFile("data.O", kListing);
     if (c.tableExists) own.setFile("data.CSV", "old table");
-    own.addAlias("link.CSV", "data.CSV");
+    own.addLink("link.CSV", "data.CSV");
     own.setStandardOutputFile(c.standardOutputFile);
     const RunOutcome outcome = runOnBase(own, "data");
     EXPECT_EQ(outcome.status, kExitInputNotOpened) << c.what;
     EXPECT_EQ(outcome.console, "") << c.what;
     EXPECT_EQ(outcome.listing, kListing) << c.what;
-    EXPECT_EQ(own.namesCreated().size(), c.tableCreated ? 1u : 0u) << c.what;
+    EXPECT_EQ(own.namesCreated().size(), c.tableOpened ? 1u : 0u) << c.what;
     EXPECT_EQ(outcome.table, c.tableExists ? "old table" : "") << c.what;
+    EXPECT_EQ(own.callCount(textio::PlatformCall::kEmpty), 0) << c.what;
     EXPECT_EQ(own.callCount(textio::PlatformCall::kRead), 0) << c.what;
     EXPECT_EQ(own.callCount(textio::PlatformCall::kWrite), 0) << c.what;
+  }
+}
+
+TEST_F(RunConverterTest, AHeaderScanThatMeetsTheEndOfTheListingEndsWithStatus3) {
+  std::string lineFeedsOnly = kListing;  // a lone LF ends no line
+  for (std::size_t at = lineFeedsOnly.find("\r\n"); at != std::string::npos;
+       at = lineFeedsOnly.find("\r\n", at)) {
+    lineFeedsOnly.erase(at, 1);
+  }
+  const struct {
+    const char* what;
+    std::string listing;
+    int status;
+  } cases[] = {
+      {"lines ended by LF alone", lineFeedsOnly, kExitNoData},
+      {"no count-marker line", "results\r\n   X   first\r\n1 2\r\n", kExitNoData},
+      {"no header-marker line after the block", "X ...\r\n\r\nnotes\r\n1 2\r\n", kExitNoData},
+      {"a count marker on the last line", "X ...", kExitNoData},
+      {"both markers and no data", kListingHeader, kExitDone},
+  };
+  for (const auto& c : cases) {
+    textio::ScriptedPlatform own;
+    own.setFile("data.O", c.listing);
+    own.setFile("data.CSV", "old table");
+    const RunOutcome outcome = runOnBase(own, "data");
+    EXPECT_EQ(outcome.status, c.status) << c.what;
+    EXPECT_EQ(outcome.table, "") << c.what;
+    EXPECT_EQ(outcome.console, c.status == kExitDone ? "data.CSV\r\n" : "") << c.what;
+    EXPECT_EQ(own.openChannelCount(), 1u) << c.what;  // the table is closed
   }
 }
 
@@ -288,9 +340,9 @@ TEST(RunConverterOnPosixTest, AReadFailingWithAnyFailureNumberEndsWithStatus2) {
   const test_support::TemporaryFolder folder("run-posix");
   const std::string base = (folder.path() / "data").string();
   std::ofstream(base + ".O", std::ios::binary) << kListing;  // read 1 ends inside the data
-  const textio::PosixSystemCalls calls = {textio::systemCalls().open, readFailingSecond,
-                                          writeKeepingTheConsole, textio::systemCalls().pwrite,
-                                          textio::systemCalls().close};
+  textio::PosixSystemCalls calls = textio::systemCalls();
+  calls.read = readFailingSecond;
+  calls.write = writeKeepingTheConsole;
   // EISCONN is 106 on Linux, the number of the text layer's "not a number".
   for (int number : {EIO, EISCONN, 101, 103, 104, 105, 106}) {
     failingReadNumber = number;
@@ -348,7 +400,7 @@ bool isPrefixOfWholeWriteOuts(const std::string& table) {
   std::_Exit(completed ? 0 : 1);
 }
 
-TEST(RunConverterDeathTest, ABreakStopsTheRunSilentlyUntilTheTableIsClosedAndNeverAfter) {
+TEST(RunConverterDeathTest, ABreakStopsTheRunSilentlyUntilTheTablesCloseAndNeverFromThere) {
   // The calls of an undisturbed run, one after the other as a break's moment.
   textio::ScriptedPlatform clean;
   clean.setFile("data.O", kListing);
@@ -358,11 +410,13 @@ TEST(RunConverterDeathTest, ABreakStopsTheRunSilentlyUntilTheTableIsClosedAndNev
   for (std::size_t k = 0; k < textio::kPlatformCallKinds; ++k) {
     const auto kind = static_cast<textio::PlatformCall>(k);
     for (int n = 1; n <= clean.callCount(kind); ++n) {
-      // Only the name line's write-out comes after the table's close.
-      const bool afterTheClose = kind == textio::PlatformCall::kWrite &&
-                                 writes[static_cast<std::size_t>(n - 1)].target.empty();
+      // The table's last write-out and release are its close; the name
+      // line's write-out comes after it.
+      const bool fromTheClose = kind == textio::PlatformCall::kRelease ||
+                                (kind == textio::PlatformCall::kWrite &&
+                                 static_cast<std::size_t>(n) >= writes.size() - 1);
       EXPECT_EXIT(runWithBreakAt(kind, n),
-                  ::testing::ExitedWithCode(afterTheClose ? kExitDone : kExitBreak), "")
+                  ::testing::ExitedWithCode(fromTheClose ? kExitDone : kExitBreak), "")
           << "call kind " << k << ", number " << n;
     }
   }

@@ -20,6 +20,7 @@ std::string listingOf(const std::vector<std::string>& lines) {
 }
 
 struct ScanOutcome {
+  bool dataFound;  // what scanHeader returned
   std::int16_t columnCount;
   std::string nextLine;  // the first line after the header
   std::int16_t pending;  // the code pending when the scan returned
@@ -35,8 +36,8 @@ class ScanHeaderTest : public ::testing::Test {
     ConverterState state(platform);
     state.input.open(textio::LineText("t.O"));
     EXPECT_EQ(textio::ioResult(), 0);
-    scanHeader(state);
-    ScanOutcome outcome{state.columnCount, "", textio::ioResult()};
+    const bool dataFound = scanHeader(state);
+    ScanOutcome outcome{dataFound, state.columnCount, "", textio::ioResult()};
     state.input.readLine(state.lineBuffer);
     outcome.nextLine = std::string(state.lineBuffer.view());
     return outcome;
@@ -49,6 +50,7 @@ TEST_F(ScanHeaderTest, WorkedExampleGivesFourColumns) {
   const ScanOutcome outcome =
       scan(listingOf({"results of run 12", "X ... columns", "first", "second", "third", "", "notes",
                       "   X   first   second   third", "0.5 1.5 2.5 3.5", "-1 100 1e-3 7"}));
+  EXPECT_TRUE(outcome.dataFound);
   EXPECT_EQ(outcome.columnCount, 4);
   EXPECT_EQ(outcome.nextLine, "0.5 1.5 2.5 3.5");
   EXPECT_EQ(outcome.pending, 0);
@@ -128,25 +130,31 @@ TEST_F(ScanHeaderTest, SeesOnlyTheFirst255CharactersOfALine) {
   EXPECT_EQ(outcome.nextLine, "next");
 }
 
+// Phase 1 or phase 3 at the end of the input: no data section (0 columns
+// here). A header-marker line that is the last line still has one.
 TEST_F(ScanHeaderTest, EndsAtTheEndOfTheInput) {
   const struct {
     const char* name;
     std::string listing;
     std::int16_t columnCount;
   } cases[] = {
-      {"empty listing", "", 1},
-      {"no count marker", listingOf({"a", "b", "X"}), 1},
-      {"input ends inside the block", listingOf({"X ...", "a", "b"}), 3},
-      {"input ends inside the block without a line end", "X ...\r\na", 2},
-      {"no header marker", listingOf({"X ...", "a", "", "b", "c"}), 2},
+      {"empty listing", "", 0},
+      {"no count marker", listingOf({"a", "b", "X"}), 0},
+      {"lines ended by LF alone", "X ...\na\n\nX\n1\n", 0},
+      {"input ends inside the block", listingOf({"X ...", "a", "b"}), 0},
+      {"input ends inside the block without a line end", "X ...\r\na", 0},
+      {"no header marker", listingOf({"X ...", "a", "", "b", "c"}), 0},
       {"header marker is the last line",
        listingOf({"X ...", "1", "2", "3", "4", "5", "6", "", "X"}), 7},
       {"header marker without a line end", "X ...\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n\r\nX", 7},
-      {"0x1A ends the input", "X ...\r\na\r\n\r\nno marker\x1AX\r\n1\r\n", 2},
+      {"0x1A ends the input", "X ...\r\na\r\n\r\nno marker\x1AX\r\n1\r\n", 0},
   };
   for (const auto& c : cases) {
     const ScanOutcome outcome = scan(c.listing);
-    EXPECT_EQ(outcome.columnCount, c.columnCount) << c.name;
+    EXPECT_EQ(outcome.dataFound, c.columnCount != 0) << c.name;
+    if (outcome.dataFound) {
+      EXPECT_EQ(outcome.columnCount, c.columnCount) << c.name;
+    }
     EXPECT_EQ(outcome.nextLine, "") << c.name;
     EXPECT_EQ(outcome.pending, 0) << c.name;
   }
@@ -178,9 +186,9 @@ TEST_F(ScanHeaderTest, EndsWhenAReadFailsAndLeavesTheCodePending) {
     failing.failCallsFrom(textio::PlatformCall::kRead, 2, EIO);
     ConverterState state(failing);
     state.input.open(textio::LineText("t.O"));
-    scanHeader(state);  // returns although no marker can be found any more
+    // Returns although no marker can be found any more.
+    EXPECT_FALSE(scanHeader(state)) << c.name;
     EXPECT_EQ(textio::ioResult(), EIO) << c.name;
-    EXPECT_GE(state.columnCount, 1) << c.name;
   }
 }
 

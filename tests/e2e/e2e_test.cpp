@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -15,8 +16,10 @@
 #include "tool_process.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -44,6 +47,13 @@ std::vector<std::string> fixtureNames() {
   return names;
 }
 
+// The fixtures whose header scan meets the end of the listing: status 3,
+// an empty table and nothing printed. Lines ended by LF alone are no lines,
+// so such a listing's header is one line.
+bool hasNoDataSection(const std::string& name) {
+  return name == "no_header_marker" || name == "lf_line_ends";
+}
+
 class FixtureListing : public EndToEnd, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(FixtureListing, ConvertsToTheExpectedTable) {
@@ -52,8 +62,9 @@ TEST_P(FixtureListing, ConvertsToTheExpectedTable) {
   ASSERT_TRUE(fs::exists(cases / (name + ".CSV"))) << "no expected table for " << name;
   fs::copy_file(cases / (name + ".O"), directory / (name + ".O"));
   const Outcome outcome = runTool(directory, {name});
-  EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.standardOutput, name + ".CSV\r\n");
+  const bool noData = hasNoDataSection(name);
+  EXPECT_EQ(outcome.status, noData ? 3 : 0);
+  EXPECT_EQ(outcome.standardOutput, noData ? "" : name + ".CSV\r\n");
   EXPECT_EQ(outcome.standardError, "");
   EXPECT_EQ(readFile(directory / (name + ".CSV")), readFile(cases / (name + ".CSV")));
 }
@@ -160,28 +171,19 @@ TEST_F(EndToEnd, AFullDiskEndsWithStatus2AndNoNameLine) {
   EXPECT_EQ(outcome.standardError, "");
 }
 
-// Runs the tool on a listing fed through a FIFO, sends it signal once it has
-// placed all eight cells of the listing (128 bytes passed on, 80 in its
-// buffer) and sleeps in its next read, and collects it. Its table should
-// then hold the 128 bytes passed on: they wait in the tool's block until
-// the table is closed.
-void signalWhileItWaitsForText(const fs::path& directory, int signal, Outcome& outcome) {
-  const fs::path listing = directory / "data.O";
-  ASSERT_EQ(::mkfifo(listing.c_str(), 0600), 0);
-  const Child child = start(directory, {"data"});
-  // Opening the FIFO waits for the tool to open it for reading.
-  const int fifo = ::open(listing.c_str(), O_WRONLY);
-  ASSERT_GE(fifo, 0);
-  // One column, eight rows of 26 bytes.
-  const std::string text = "X ...\r\n\r\nX\r\n1 2 3 4 5 6 7 8 ";
-  ASSERT_EQ(::write(fifo, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+// A run of the tool whose listing data.O is a FIFO that the test writes.
+struct FifoRun {
+  Child child;
+  int fifo = -1;  // the FIFO's write end; closing it ends the listing
+};
 
-  // What shows that the tool is done is that it has taken all the text and
-  // sleeps in its next read of the FIFO.
+// Whether the run has taken all the text written and sleeps in its next
+// read of the FIFO, within 20 seconds.
+bool waitUntilItWaitsForMoreText(const FifoRun& run) {
   const auto waitsForMoreText = [&] {
     int unread = -1;
-    if (::ioctl(fifo, FIONREAD, &unread) != 0 || unread != 0) return false;
-    std::ifstream stat("/proc/" + std::to_string(child.pid) + "/stat");
+    if (::ioctl(run.fifo, FIONREAD, &unread) != 0 || unread != 0) return false;
+    std::ifstream stat("/proc/" + std::to_string(run.child.pid) + "/stat");
     std::string line;
     std::getline(stat, line);
     // pid (name) state ...: the state follows the closing parenthesis.
@@ -192,22 +194,71 @@ void signalWhileItWaitsForText(const fs::path& directory, int signal, Outcome& o
   while (!waitsForMoreText() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  const bool waiting = waitsForMoreText();
-  ::kill(child.pid, signal);
-  outcome = finish(child);
-  ::close(fifo);
-  ASSERT_TRUE(waiting);
+  return waitsForMoreText();
 }
 
-// The first 128 bytes of the table of the listing above.
-std::string firstWriteOutOfEightRows() {
+// Writes all of text to fd.
+bool writeAll(int fd, const std::string& text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const ssize_t count = ::write(fd, text.data() + at, text.size() - at);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return false;
+    at += static_cast<std::size_t>(count);
+  }
+  return true;
+}
+
+// Starts the tool on base name data in directory, its listing a FIFO that
+// gets text, and waits until the tool has taken the text and waits for
+// more. ignored: a signal that the tool starts with ignored, or 0.
+void startOnAFifo(const fs::path& directory, const std::string& text, FifoRun& run,
+                  int ignored = 0) {
+  const fs::path listing = directory / "data.O";
+  ASSERT_EQ(::mkfifo(listing.c_str(), 0600), 0);
+  // An ignored signal is inherited through fork and exec.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction saved {};
+  if (ignored != 0) ::sigaction(ignored, &ignore, &saved);
+  run.child = start(directory, {"data"});
+  if (ignored != 0) ::sigaction(ignored, &saved, nullptr);
+  // Opening the FIFO waits for the tool to open it for reading.
+  run.fifo = ::open(listing.c_str(), O_WRONLY);
+  ASSERT_GE(run.fifo, 0);
+  ASSERT_TRUE(writeAll(run.fifo, text));
+  ASSERT_TRUE(waitUntilItWaitsForMoreText(run));
+}
+
+// One column, eight rows of 26 bytes: the tool then has placed all eight
+// cells (128 bytes passed on, 80 in its buffer).
+const std::string kEightRows = "X ...\r\n\r\nX\r\n1 2 3 4 5 6 7 8 ";
+
+// Runs the tool on kEightRows fed through a FIFO, sends it signal once it
+// sleeps in its next read, and collects it. Its table should then hold the
+// 128 bytes passed on: they wait in the tool's block until the table is
+// closed.
+void signalWhileItWaitsForText(const fs::path& directory, int signal, Outcome& outcome) {
+  FifoRun run;
+  startOnAFifo(directory, kEightRows, run);
+  ::kill(run.child.pid, signal);
+  outcome = finish(run.child);
+  ::close(run.fifo);
+}
+
+// The one-column table of the values 1 to last (at most 9).
+std::string digitRows(char last) {
   std::string rows;
-  for (char digit = '1'; digit <= '8'; ++digit) {
+  for (char digit = '1'; digit <= last; ++digit) {
     rows += ' ';
     rows += digit;
     rows += ",00000000000000E+0000;\r\n";
   }
-  return rows.substr(0, 128);
+  return rows;
+}
+
+// The first 128 bytes of the table of kEightRows.
+std::string firstWriteOutOfEightRows() {
+  return digitRows('8').substr(0, 128);
 }
 
 TEST_F(EndToEnd, ABreakRequestExitsWith255AndKeepsWhatWasWrittenOut) {
@@ -218,14 +269,23 @@ TEST_F(EndToEnd, ABreakRequestExitsWith255AndKeepsWhatWasWrittenOut) {
   EXPECT_EQ(readFile(directory / "data.CSV"), firstWriteOutOfEightRows());
 }
 
-// SIGTERM (kill, timeout) and SIGHUP (the terminal closed) keep the same
-// bytes as a break, and the run ends killed by the signal, as without a
-// handler.
+// Every request to end the process (SIGTERM from kill or timeout, SIGHUP
+// when the terminal closes, the user and timer signals, SIGXCPU at the CPU
+// limit) keeps the same bytes as a break, and the run ends killed by the
+// signal, as without a handler.
 TEST_F(EndToEnd, AStopRequestKeepsWhatABreakKeepsAndEndsKilledByItsSignal) {
   if (CONVERTER_TOOL_IS_WINDOWS) {
     GTEST_SKIP() << "a POSIX signal to wine is no console event of the tool";
   }
-  for (const int signal : {SIGTERM, SIGHUP}) {
+  // SIGQUIT too, but its default action leaves a core file; SIGXCPU's does
+  // as well where core files are allowed, so none is allowed here.
+  struct rlimit core {};
+  ::getrlimit(RLIMIT_CORE, &core);
+  struct rlimit noCore = core;
+  noCore.rlim_cur = 0;
+  ::setrlimit(RLIMIT_CORE, &noCore);
+  for (const int signal :
+       {SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU}) {
     SCOPED_TRACE(signal);
     const fs::path run = directory / std::to_string(signal);
     fs::create_directory(run);
@@ -235,6 +295,134 @@ TEST_F(EndToEnd, AStopRequestKeepsWhatABreakKeepsAndEndsKilledByItsSignal) {
     EXPECT_EQ(outcome.standardOutput, "");
     EXPECT_EQ(readFile(run / "data.CSV"), firstWriteOutOfEightRows());
   }
+  ::setrlimit(RLIMIT_CORE, &core);
+}
+
+// A one-column listing of count values 1 and the table it gives.
+std::string onesData(std::size_t count) {
+  std::string data;
+  for (std::size_t i = 0; i < count; ++i) data += "1 ";
+  return data;
+}
+std::string onesListing(std::size_t count) {
+  return "X ...\r\n\r\nX\r\n" + onesData(count) + "\r\n";
+}
+std::string onesTable(std::size_t count) {
+  std::string table;
+  for (std::size_t i = 0; i < count; ++i) table += " 1,00000000000000E+0000;\r\n";
+  return table;
+}
+
+// A break or stop signal that was ignored when the run started stays
+// ignored, as a background job of a non-interactive shell (or nohup) wants.
+TEST_F(EndToEnd, ASignalIgnoredAtTheStartStaysIgnored) {
+  if (CONVERTER_TOOL_IS_WINDOWS) {
+    GTEST_SKIP() << "a POSIX signal to wine is no console event of the tool";
+  }
+  for (const int signal : {SIGINT, SIGUSR1}) {
+    SCOPED_TRACE(signal);
+    const fs::path run = directory / std::to_string(signal);
+    fs::create_directory(run);
+    FifoRun fifoRun;
+    startOnAFifo(run, kEightRows, fifoRun, signal);
+    ::kill(fifoRun.child.pid, signal);
+    EXPECT_TRUE(writeAll(fifoRun.fifo, "9\r\n"));
+    ::close(fifoRun.fifo);
+    const Outcome outcome = finish(fifoRun.child);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.standardOutput, "data.CSV\r\n");
+    EXPECT_EQ(readFile(run / "data.CSV"), digitRows('9'));
+  }
+}
+
+// A file-size limit (ulimit -f) makes the write past it fail instead of
+// ending the process: status 2, no name line, and the table holds the bytes
+// up to the limit, whole write-outs of the text layer.
+TEST_F(EndToEnd, AFileSizeLimitEndsWithStatus2AndTheTableUpToTheLimit) {
+  if (CONVERTER_TOOL_IS_WINDOWS) GTEST_SKIP() << "no file-size limit on Windows";
+  const std::size_t values = 10000;  // 260000 bytes of table
+  writeFile(directory / "data.O", onesListing(values));
+  constexpr rlim_t kLimit = 200 * 1024;
+  struct rlimit size {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &size), 0);
+  if (size.rlim_max != RLIM_INFINITY && size.rlim_max < kLimit) GTEST_SKIP() << "limit too low";
+  struct rlimit limited = size;
+  limited.rlim_cur = kLimit;
+  // The limit is inherited through fork and exec; this process writes no
+  // file while it holds.
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const Child child = start(directory, {"data"});
+  ::setrlimit(RLIMIT_FSIZE, &size);
+  const Outcome outcome = finish(child);
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.standardOutput, "");
+  const std::string table = readFile(directory / "data.CSV");
+  EXPECT_EQ(table.size(), kLimit);
+  EXPECT_TRUE(table == onesTable(values).substr(0, kLimit));
+}
+
+// --- one run owns its table
+
+// Another process swaps the table's name with a link to the listing, over
+// and over, while the tool runs again and again: whatever the name leads to
+// when the tool opens it is what the tool tests, so the listing is never
+// emptied. Every run ends with the whole table or is refused.
+TEST_F(EndToEnd, ATableNameSwappedForALinkToTheListingNeverEmptiesIt) {
+  const std::string listing = readFile(kWorkedExample);
+  writeFile(directory / "data.O", listing);
+  writeFile(directory / "data.CSV", "");
+  fs::create_hard_link(directory / "data.O", directory / "bait");
+  const std::string table = (directory / "data.CSV").string();
+  const std::string bait = (directory / "bait").string();
+  if (::renameat2(AT_FDCWD, table.c_str(), AT_FDCWD, bait.c_str(), RENAME_EXCHANGE) != 0) {
+    GTEST_SKIP() << "no RENAME_EXCHANGE here";
+  }
+  std::atomic<bool> swapping{true};
+  std::thread swapper([&] {
+    while (swapping.load()) {
+      ::renameat2(AT_FDCWD, table.c_str(), AT_FDCWD, bait.c_str(), RENAME_EXCHANGE);
+    }
+  });
+  int done = 0;
+  int refused = 0;
+  for (int run = 0; run < 300 && readFile(directory / "data.O") == listing; ++run) {
+    const Outcome outcome = runTool(directory, {"data"});
+    (outcome.status == 0 ? done : refused) += 1;
+    EXPECT_TRUE(outcome.status == 0 || outcome.status == 1) << outcome.status;
+  }
+  swapping = false;
+  swapper.join();
+  EXPECT_EQ(readFile(directory / "data.O"), listing) << done << " runs done";
+  EXPECT_GT(done, 0);
+  EXPECT_GT(refused, 0);
+}
+
+// A second run on the same base name, while the first still writes the
+// table, is refused with status 1 and changes nothing; the first goes on to
+// its whole table.
+TEST_F(EndToEnd, ASecondRunOnTheSameBaseIsRefusedWhileTheFirstWritesTheTable) {
+  if (CONVERTER_TOOL_IS_WINDOWS) {
+    GTEST_SKIP() << "waits for the tool's own process in a FIFO read, which wine hides";
+  }
+  // More than one block: the first run has written 128 KiB of the table
+  // when it waits for the rest of the listing.
+  const std::size_t values = 6000;
+  FifoRun first;
+  startOnAFifo(directory, "X ...\r\n\r\nX\r\n" + onesData(values), first);
+  const std::string written = readFile(directory / "data.CSV");
+  ASSERT_EQ(written.size(), 128u * 1024);
+
+  const Outcome second = finish(start(directory, {"data"}), std::chrono::seconds(20));
+  EXPECT_EQ(second.status, 1);
+  EXPECT_EQ(second.standardOutput, "");
+  EXPECT_TRUE(readFile(directory / "data.CSV") == written);
+
+  EXPECT_TRUE(writeAll(first.fifo, "\r\n"));
+  ::close(first.fifo);
+  const Outcome outcome = finish(first.child);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.standardOutput, "data.CSV\r\n");
+  EXPECT_TRUE(readFile(directory / "data.CSV") == onesTable(values));
 }
 
 // --- standard output
@@ -305,18 +493,6 @@ TEST_F(EndToEnd, AStandardOutputThatIsTheTableOrTheListingIsRefusedWithStatus1) 
 
 // --- break requests at the end of a run
 
-// A one-column listing of count values 1 and the table it gives.
-std::string onesListing(std::size_t count) {
-  std::string listing = "X ...\r\n\r\nX\r\n";
-  for (std::size_t i = 0; i < count; ++i) listing += "1 ";
-  return listing + "\r\n";
-}
-std::string onesTable(std::size_t count) {
-  std::string table;
-  for (std::size_t i = 0; i < count; ++i) table += " 1,00000000000000E+0000;\r\n";
-  return table;
-}
-
 // How long the process pid has slept: its state letter from /proc/PID/stat
 // (the field behind the parenthesised name, which may itself hold blanks
 // and parentheses) and its count of voluntary context switches from
@@ -372,11 +548,13 @@ int bytesInPipe(int fd) {
 // The capacity of the pipes below: the smallest one that can be set.
 constexpr int kPipeCapacity = 4096;
 
-TEST_F(EndToEnd, ABreakDuringTheTablesLastWriteOutExitsWith255AndPrintsNothing) {
+// From the table's close on, a break is held back: a table that closes well
+// always goes on to its name line and status 0.
+TEST_F(EndToEnd, ABreakDuringTheTablesLastWriteOutIsHeldBackAndTheRunEndsWithItsName) {
   if (CONVERTER_TOOL_IS_WINDOWS) {
     GTEST_SKIP() << "waits for the tool's own process in a FIFO write, which wine hides";
   }
-  // The table is a FIFO of 4096 bytes that the test does not read: its
+  // The table is a FIFO of 4096 bytes that the test does not read yet: its
   // first 32 write-outs fill it, and the last, at the table's close, waits.
   const std::size_t values = kPipeCapacity / 26 + 1;  // 4108 bytes, 12 of them in the last
   writeFile(directory / "data.O", onesListing(values));
@@ -390,16 +568,14 @@ TEST_F(EndToEnd, ABreakDuringTheTablesLastWriteOutExitsWith255AndPrintsNothing) 
   const bool waiting = waitUntilWaitingForThePipe(
       child.pid, [reader] { return bytesInPipe(reader) == kPipeCapacity; });
   ::kill(child.pid, SIGINT);
+  // Read the table to its end: the tool's close of the FIFO.
+  ::fcntl(reader, F_SETFL, 0);
+  const std::string written = drain(reader);
   const Outcome outcome = finish(child);
   ASSERT_TRUE(waiting);
-  EXPECT_EQ(outcome.status, 255);
-  EXPECT_EQ(outcome.standardOutput, "");
-  std::string written(kPipeCapacity + 1, '\0');
-  const ssize_t count = ::read(reader, written.data(), written.size());
-  ::close(reader);
-  ASSERT_GE(count, 0);
-  written.resize(static_cast<std::size_t>(count));
-  EXPECT_EQ(written, onesTable(values).substr(0, kPipeCapacity));
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.standardOutput, "data.CSV\r\n");
+  EXPECT_TRUE(written == onesTable(values)) << written.size() << " bytes";
 }
 
 TEST_F(EndToEnd, ABreakAfterTheTableIsClosedNoLongerStopsTheRun) {

@@ -74,6 +74,10 @@ class WithoutRoom final : public Platform {
               std::size_t& taken) noexcept override {
     return platform_->writeAt(channel, offset, bytes, count, taken);
   }
+  int lockForWriting(Channel channel) noexcept override {
+    return platform_->lockForWriting(channel);
+  }
+  int emptyFile(Channel channel) noexcept override { return platform_->emptyFile(channel); }
   int release(Channel channel) noexcept override { return platform_->release(channel); }
   bool isCharacterDevice(Channel channel) noexcept override {
     return platform_->isCharacterDevice(channel);
@@ -81,8 +85,8 @@ class WithoutRoom final : public Platform {
   bool isRegularFile(Channel channel) noexcept override {
     return platform_->isRegularFile(channel);
   }
-  bool isSameFile(Channel channel, const char* name) noexcept override {
-    return platform_->isSameFile(channel, name);
+  bool isSameFile(Channel one, Channel other) noexcept override {
+    return platform_->isSameFile(one, other);
   }
   Channel standardInput() noexcept override { return platform_->standardInput(); }
   Channel standardOutput() noexcept override { return platform_->standardOutput(); }
@@ -128,7 +132,7 @@ WriterRun runWriterOperations(std::uint64_t seed, bool room) {
   if (below(3) == 0) system.failCall(PlatformCall::kWrite, 1 + static_cast<int>(below(20)), EIO);
   if (below(3) == 0) system.shortenWrite(1 + static_cast<int>(below(20)), below(300));
   system.duringWrite(1 + static_cast<int>(below(20)), [&run, blocks, &system] {
-    blocks->writeOutForBreak();
+    blocks->sendGatheredBytes();
     run.filesAtBreak.push_back(system.fileBytes("out"));
   });
   TextWriter writer(room ? static_cast<Platform&>(*blocks) : static_cast<Platform&>(withoutRoom));
@@ -502,7 +506,7 @@ struct BreakScene {
 BreakScene scene;
 
 [[noreturn]] void reportAfterBreak() {
-  scene.blocks->writeOutForBreak();
+  scene.blocks->sendGatheredBytes();
   const std::string file = scene.inner->fileBytes("out");
   std::fprintf(stderr, "file holds %zu bytes, %s\n", file.size(),
                file == scene.expected ? "as expected" : "NOT as expected");
@@ -568,7 +572,7 @@ TEST_F(BlockPlatformTest, AHandlerDuringASendLeavesEveryByteOnceInOrder) {
     if (c.shortenedTo != 0) system.shortenWrite(c.write, c.shortenedTo);
     std::string seen;
     system.duringWrite(c.write, [&] {
-      layer->writeOutForBreak();
+      layer->sendGatheredBytes();
       seen = system.fileBytes("out");
     });
     TextWriter writer(*layer);
@@ -584,7 +588,7 @@ TEST_F(BlockPlatformTest, AHandlerDuringASendLeavesEveryByteOnceInOrder) {
 // A stop handler (closing the console, SIGTERM) sends what the writer has
 // passed on, as a break does, whether the break is held or not.
 void sendForStop() {
-  scene.blocks->writeOutForBreak();
+  scene.blocks->sendGatheredBytes();
 }
 
 TEST_F(BlockPlatformTest, AStopRequestSendsEveryByteTheWriterPassedOn) {

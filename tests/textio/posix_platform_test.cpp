@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,24 +71,51 @@ TEST_F(PosixPlatformTest, ReadDeliversTheBytesThenZeroAtTheEnd) {
   EXPECT_EQ(platform.release(channel), platformFailureCode(EBADF));
 }
 
-TEST_F(PosixPlatformTest, CreateTruncatesAndMakesAnOrdinaryFileWithMode0666LessUmask) {
+TEST_F(PosixPlatformTest, CreateKeepsTheBytesUntilEmptiedAndMakesMode0666LessUmask) {
   const mode_t saved = ::umask(022);
   put(path("out"), "old and longer contents");
   Channel channel = -1;
   ASSERT_EQ(platform.createForWriting(path("out").c_str(), channel), 0);
+  EXPECT_EQ(contents(path("out")), "old and longer contents");
+  EXPECT_EQ(platform.emptyFile(channel), 0);
   EXPECT_EQ(contents(path("out")), "");
+  EXPECT_EQ(platform.release(channel), 0);
   ASSERT_EQ(platform.createForWriting(path("new").c_str(), channel), 0);
   ::umask(saved);
   struct stat info {};
   ASSERT_EQ(::stat(path("new").c_str(), &info), 0);
   EXPECT_TRUE(S_ISREG(info.st_mode));
   EXPECT_EQ(info.st_mode & 0777, 0644U);
+  EXPECT_EQ(platform.release(channel), 0);
+  // A device is neither locked nor emptied.
+  ASSERT_EQ(platform.createForWriting("/dev/null", channel), 0);
+  EXPECT_EQ(platform.lockForWriting(channel), 0);
+  EXPECT_EQ(platform.emptyFile(channel), 0);
+  EXPECT_EQ(platform.release(channel), 0);
 }
 
-TEST_F(PosixPlatformTest, CreateInAMissingDirectoryFails) {
-  Channel channel = -1;
-  EXPECT_EQ(platform.createForWriting(path("no/such/dir").c_str(), channel),
-            platformFailureCode(ENOENT));
+TEST_F(PosixPlatformTest, ALockedTableCannotBeLockedByAnotherProcessUntilReleased) {
+  Channel held = -1;
+  ASSERT_EQ(platform.createForWriting(path("out").c_str(), held), 0);
+  ASSERT_EQ(platform.lockForWriting(held), 0);
+  // fcntl locks are not inherited: the child is another process that tries.
+  const auto lockInAnotherProcess = [&] {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      Channel own = -1;
+      if (platform.createForWriting(path("out").c_str(), own) != 0) ::_exit(3);
+      const int code = platform.lockForWriting(own);
+      ::_exit(code == 0                                                                    ? 0
+              : code == platformFailureCode(EAGAIN) || code == platformFailureCode(EACCES) ? 1
+                                                                                           : 2);
+    }
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  EXPECT_EQ(lockInAnotherProcess(), 1);
+  EXPECT_EQ(platform.release(held), 0);
+  EXPECT_EQ(lockInAnotherProcess(), 0);
 }
 
 TEST_F(PosixPlatformTest, SameFileThroughHardAndSymbolicLinks) {
@@ -94,14 +123,22 @@ TEST_F(PosixPlatformTest, SameFileThroughHardAndSymbolicLinks) {
   put(path("other"), "x");
   fs::create_hard_link(path("a"), path("hard"));
   fs::create_symlink(path("a"), path("soft"));
+  Channel a = -1;
+  ASSERT_EQ(platform.openForReading(path("a").c_str(), a), 0);
+  for (const char* leaf : {"a", "hard", "soft", "other"}) {
+    Channel channel = -1;
+    ASSERT_EQ(platform.openForReading(path(leaf).c_str(), channel), 0) << leaf;
+    EXPECT_EQ(platform.isSameFile(a, channel), std::string(leaf) != "other") << leaf;
+    platform.release(channel);
+  }
+  EXPECT_FALSE(platform.isSameFile(a, -1));  // no identity: no file
+  platform.release(a);
+}
+
+TEST_F(PosixPlatformTest, CreateInAMissingDirectoryFails) {
   Channel channel = -1;
-  ASSERT_EQ(platform.openForReading(path("a").c_str(), channel), 0);
-  EXPECT_TRUE(platform.isSameFile(channel, path("a").c_str()));
-  EXPECT_TRUE(platform.isSameFile(channel, path("hard").c_str()));
-  EXPECT_TRUE(platform.isSameFile(channel, path("soft").c_str()));
-  EXPECT_FALSE(platform.isSameFile(channel, path("other").c_str()));
-  EXPECT_FALSE(platform.isSameFile(channel, path("absent").c_str()));
-  platform.release(channel);
+  EXPECT_EQ(platform.createForWriting(path("no/such/dir").c_str(), channel),
+            platformFailureCode(ENOENT));
 }
 
 TEST_F(PosixPlatformTest, CharacterDeviceIsRecognised) {
@@ -152,8 +189,8 @@ TEST_F(PosixPlatformTest, ReaderOnAFifoWaitsForTheWriterAndSeesItsEnd) {
   ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
   fifoReadSizes.clear();
   fifoReads = 0;
-  const PosixSystemCalls calls = {systemCalls().open, readRecordingSizes, systemCalls().write,
-                                  systemCalls().pwrite, systemCalls().close};
+  PosixSystemCalls calls = systemCalls();
+  calls.read = readRecordingSizes;
   PosixPlatform recording(calls);
   std::thread writerThread([name = path("fifo")] {
     const int fd = ::open(name.c_str(), O_WRONLY);
@@ -237,8 +274,16 @@ int scriptedClose(int fd) {
   errno = number;
   return -1;
 }
-const PosixSystemCalls kScriptedCalls = {scriptedOpen, scriptedRead, scriptedWrite, scriptedPwrite,
-                                         scriptedClose};
+PosixSystemCalls scriptedCalls() {
+  PosixSystemCalls calls = systemCalls();
+  calls.open = scriptedOpen;
+  calls.read = scriptedRead;
+  calls.write = scriptedWrite;
+  calls.pwrite = scriptedPwrite;
+  calls.close = scriptedClose;
+  return calls;
+}
+const PosixSystemCalls kScriptedCalls = scriptedCalls();
 
 class PosixSystemCallTest : public PosixPlatformTest {
  protected:
@@ -327,6 +372,93 @@ TEST_F(PosixSystemCallTest, FailureNumbersBecomeCodesAboveTheTextLayersOwn) {
   EXPECT_EQ(scripted.createForWriting(path("out").c_str(), other), 1000 + EACCES);
   closeScript.failWith(EIO);
   EXPECT_EQ(scripted.release(in), 1000 + EIO);
+}
+
+// Every file seen through fstat with one inode number, each descriptor on a
+// device of its own: only the device number tells two files apart.
+int fstatWithOneInode(int fd, struct stat* info) {
+  if (::fstat(fd, info) != 0) return -1;
+  info->st_ino = 7;
+  info->st_dev = static_cast<dev_t>(1000 + fd);
+  return 0;
+}
+
+TEST_F(PosixSystemCallTest, TheSameFileNeedsTheSameDeviceAsWellAsTheSameInode) {
+  PosixSystemCalls calls = systemCalls();
+  calls.fstat = fstatWithOneInode;
+  PosixPlatform oneInode(calls);
+  put(path("a"), "x");
+  Channel a = -1;
+  Channel b = -1;
+  ASSERT_EQ(oneInode.openForReading(path("a").c_str(), a), 0);
+  ASSERT_EQ(oneInode.createForWriting(path("b").c_str(), b), 0);
+  EXPECT_FALSE(oneInode.isSameFile(a, b));
+  EXPECT_TRUE(oneInode.isSameFile(a, a));
+  oneInode.release(a);
+  oneInode.release(b);
+}
+
+// F_SETLK fails with lockNumber; other commands are the system's.
+int lockNumber = 0;
+int fcntlFailingLocks(int fd, int command, struct flock* lock) {
+  if (command != F_SETLK) return ::fcntl(fd, command, lock);
+  errno = lockNumber;
+  return -1;
+}
+
+TEST_F(PosixSystemCallTest, AFileSystemWithoutLocksDoesNotStopTheRunButAHeldLockDoes) {
+  PosixSystemCalls calls = systemCalls();
+  calls.fcntl = fcntlFailingLocks;
+  PosixPlatform locks(calls);
+  Channel out = -1;
+  ASSERT_EQ(locks.createForWriting(path("out").c_str(), out), 0);
+  const struct {
+    int number;
+    int code;
+  } cases[] = {
+      {ENOLCK, 0},
+      {EOPNOTSUPP, 0},
+      {EINVAL, 0},
+      {EAGAIN, platformFailureCode(EAGAIN)},
+      {EACCES, platformFailureCode(EACCES)},
+  };
+  for (const auto& c : cases) {
+    lockNumber = c.number;
+    EXPECT_EQ(locks.lockForWriting(out), c.code) << c.number;
+  }
+  locks.release(out);
+}
+
+// The dispositions that scripted sigaction calls see and set, in place of
+// the process's own.
+std::map<int, void (*)(int)> dispositions;
+int sigactionOnTheMap(int signal, const struct sigaction* action, struct sigaction* previous) {
+  if (previous != nullptr) {
+    *previous = {};
+    auto found = dispositions.find(signal);
+    previous->sa_handler = found == dispositions.end() ? SIG_DFL : found->second;
+  }
+  if (action != nullptr) dispositions[signal] = action->sa_handler;
+  return 0;
+}
+
+void noHandler() {}
+
+TEST_F(PosixSystemCallTest, EveryRequestSignalIsHandledUnlessIgnoredAndWriteSignalsAreIgnored) {
+  dispositions = {{SIGINT, SIG_IGN}, {SIGHUP, SIG_IGN}, {SIGUSR1, SIG_IGN}};
+  PosixSystemCalls calls = systemCalls();
+  calls.sigaction = sigactionOnTheMap;
+  PosixPlatform signals(calls);
+  signals.ignoreWriteSignals();
+  signals.setBreakHandler(noHandler);
+  signals.setStopHandler(noHandler);
+  for (const int ignored : {SIGINT, SIGHUP, SIGUSR1, SIGPIPE, SIGXFSZ}) {
+    EXPECT_EQ(dispositions[ignored], SIG_IGN) << ignored;
+  }
+  for (const int handled : {SIGTERM, SIGQUIT, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU}) {
+    EXPECT_NE(dispositions[handled], SIG_IGN) << handled;
+    EXPECT_NE(dispositions[handled], SIG_DFL) << handled;
+  }
 }
 
 TEST_F(PosixPlatformTest, ArgumentTextIsTheRecordedWordsJoinedByBlanks) {
@@ -432,7 +564,7 @@ TEST(PosixPlatformDeathTest, WriteToAPipeWithoutReaderFailsWithEpipe) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        posixPlatform().setBreakHandler(breakForTest);
+        posixPlatform().ignoreWriteSignals();
         int ends[2];
         if (::pipe(ends) != 0) std::_Exit(2);
         ::close(ends[0]);

@@ -10,24 +10,37 @@
 
 namespace textio {
 
+std::string ScriptedPlatform::fileOf(const std::string& name) const {
+  auto link = links_.find(name);
+  return link == links_.end() ? name : link->second;
+}
+
+std::string ScriptedPlatform::fileOfChannel(Channel channel) const {
+  if (channel == kStandardOutputChannel) {
+    return standardOutputFile_.empty() ? std::string() : fileOf(standardOutputFile_);
+  }
+  auto open = channels_.find(channel);
+  return open == channels_.end() ? std::string() : fileOf(open->second.name);
+}
+
 void ScriptedPlatform::setFile(const std::string& name, std::string_view bytes) {
-  files_[name] = std::string(bytes);
+  files_[fileOf(name)] = std::string(bytes);
 }
 
 void ScriptedPlatform::appendToFile(const std::string& name, std::string_view bytes) {
-  files_[name].append(bytes);
+  files_[fileOf(name)].append(bytes);
 }
 
 void ScriptedPlatform::removeFile(const std::string& name) {
-  files_.erase(name);
+  if (links_.erase(name) == 0) files_.erase(name);
 }
 
 bool ScriptedPlatform::hasFile(const std::string& name) const {
-  return files_.find(name) != files_.end();
+  return files_.find(fileOf(name)) != files_.end();
 }
 
 std::string ScriptedPlatform::fileBytes(const std::string& name) const {
-  auto found = files_.find(name);
+  auto found = files_.find(fileOf(name));
   return found == files_.end() ? std::string() : found->second;
 }
 
@@ -35,8 +48,9 @@ void ScriptedPlatform::setCharacterDevice(const std::string& name, bool isDevice
   devices_[name] = isDevice;
 }
 
-void ScriptedPlatform::addAlias(const std::string& a, const std::string& b) {
-  aliases_.emplace_back(a, b);
+void ScriptedPlatform::addLink(const std::string& name, const std::string& target) {
+  files_.erase(name);
+  links_[name] = fileOf(target);
 }
 
 void ScriptedPlatform::setStandardInput(std::string_view bytes) {
@@ -101,16 +115,29 @@ int ScriptedPlatform::openForReading(const char* name, Channel& channel) noexcep
   if (int code = countCall(PlatformCall::kOpenForReading); code != 0) return code;
   if (!hasFile(name)) return ENOENT;
   channel = nextChannel_++;
-  channels_[channel] = OpenChannel{name, 0, false};
+  channels_[channel] = OpenChannel{fileOf(name), 0, false};
   return 0;
 }
 
 int ScriptedPlatform::createForWriting(const char* name, Channel& channel) noexcept {
   namesCreated_.emplace_back(name);
   if (int code = countCall(PlatformCall::kCreate); code != 0) return code;
-  files_[name].clear();
+  const std::string file = fileOf(name);
+  files_[file];  // made empty if it did not exist; kept as it is otherwise
   channel = nextChannel_++;
-  channels_[channel] = OpenChannel{name, 0, true};
+  channels_[channel] = OpenChannel{file, 0, true};
+  return 0;
+}
+
+int ScriptedPlatform::lockForWriting(Channel) noexcept {
+  return countCall(PlatformCall::kLock);
+}
+
+int ScriptedPlatform::emptyFile(Channel channel) noexcept {
+  if (int code = countCall(PlatformCall::kEmpty); code != 0) return code;
+  auto open = channels_.find(channel);
+  if (open == channels_.end() || !open->second.forWriting) return EBADF;
+  if (isRegularFile(channel)) files_[open->second.name].clear();
   return 0;
 }
 
@@ -221,22 +248,9 @@ bool ScriptedPlatform::isRegularFile(Channel channel) noexcept {
   return open != channels_.end() && pipes_.count(open->second.name) == 0;
 }
 
-bool ScriptedPlatform::isSameFile(Channel channel, const char* name) noexcept {
-  if (!hasFile(name)) return false;
-  std::string own;
-  if (channel == kStandardOutputChannel) {
-    if (standardOutputFile_.empty()) return false;
-    own = standardOutputFile_;
-  } else {
-    auto open = channels_.find(channel);
-    if (open == channels_.end()) return false;
-    own = open->second.name;
-  }
-  if (own == name) return true;
-  for (const auto& [a, b] : aliases_) {
-    if ((a == own && b == name) || (b == own && a == name)) return true;
-  }
-  return false;
+bool ScriptedPlatform::isSameFile(Channel one, Channel other) noexcept {
+  const std::string file = fileOfChannel(one);
+  return !file.empty() && file == fileOfChannel(other);
 }
 
 ArgumentText ScriptedPlatform::argumentText() noexcept {

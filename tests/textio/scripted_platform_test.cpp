@@ -8,19 +8,30 @@
 namespace textio {
 namespace {
 
-TEST(ScriptedPlatformTest, SameFileByNameOrAliasOnlyWhileTheNameExists) {
+TEST(ScriptedPlatformTest, ALinkIsAnotherNameOfItsFile) {
   ScriptedPlatform platform;
   platform.setFile("a", "x");
-  platform.setFile("link", "");
-  platform.setFile("b", "");
-  platform.addAlias("link", "a");
-  Channel channel = -1;
-  ASSERT_EQ(platform.openForReading("a", channel), 0);
-  EXPECT_TRUE(platform.isSameFile(channel, "a"));
-  EXPECT_TRUE(platform.isSameFile(channel, "link"));
-  EXPECT_FALSE(platform.isSameFile(channel, "b"));
+  platform.setFile("b", "x");
+  platform.setFile("link", "gone");
+  platform.addLink("link", "a");
+  EXPECT_EQ(platform.fileBytes("link"), "x");
+  Channel a = -1;
+  Channel link = -1;
+  Channel b = -1;
+  ASSERT_EQ(platform.openForReading("a", a), 0);
+  ASSERT_EQ(platform.createForWriting("link", link), 0);
+  ASSERT_EQ(platform.openForReading("b", b), 0);
+  EXPECT_EQ(platform.fileBytes("a"), "x");  // opened for writing, not emptied
+  EXPECT_TRUE(platform.isSameFile(a, link));
+  EXPECT_FALSE(platform.isSameFile(a, b));
+  EXPECT_FALSE(platform.isSameFile(a, platform.standardOutput()));
+  platform.setStandardOutputFile("link");
+  EXPECT_TRUE(platform.isSameFile(platform.standardOutput(), a));
+  EXPECT_EQ(platform.emptyFile(link), 0);
+  EXPECT_EQ(platform.fileBytes("a"), "");
   platform.removeFile("link");
-  EXPECT_FALSE(platform.isSameFile(channel, "link"));
+  EXPECT_TRUE(platform.hasFile("a"));
+  EXPECT_FALSE(platform.hasFile("link"));
 }
 
 TEST(ScriptedPlatformTest, FailuresAreKeyedToTheCountOfTheirKind) {

@@ -202,12 +202,14 @@ TEST_F(TextWriterTest, LineEndMatchesTheTextCrLfEverywhere) {
   }
 }
 
-TEST_F(TextWriterTest, CreateEmptiesAnExistingFileEvenWithoutOutput) {
+// The owner tests which file it got before anything is changed, and empties
+// it itself.
+TEST_F(TextWriterTest, CreateLeavesAnExistingFileAsItIs) {
   platform.setFile("out", "old contents");
   createFile();
   writer.close();
-  EXPECT_TRUE(platform.hasFile("out"));
-  EXPECT_EQ(file(), "");
+  EXPECT_EQ(file(), "old contents");
+  EXPECT_EQ(platform.callCount(PlatformCall::kEmpty), 0);
   EXPECT_EQ(ioResult(), 0);
 }
 

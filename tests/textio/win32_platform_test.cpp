@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -78,21 +79,29 @@ TEST_F(Win32PlatformTest, AListingOpenForReadingCanStillBeWrittenByOthers) {
   put("data", "old");
   Channel channel = -1;
   ASSERT_EQ(platform.openForReading(path("data").c_str(), channel), 0);
-  Channel writer = -1;
-  EXPECT_EQ(platform.createForWriting(path("data").c_str(), writer), 0);
-  EXPECT_EQ(platform.release(writer), 0);
+  const HANDLE writer =
+      ::CreateFileW((dir / "data").c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_NE(writer, INVALID_HANDLE_VALUE);
+  ::CloseHandle(writer);
   EXPECT_EQ(platform.release(channel), 0);
 }
 
-TEST_F(Win32PlatformTest, CreateMakesAnEmptyFileOrEmptiesAnExistingOne) {
+TEST_F(Win32PlatformTest, CreateKeepsTheBytesUntilEmptiedAndKeepsOtherWritersOut) {
   put("old", "previous contents");
-  for (const char* leaf : {"old", "new"}) {
-    Channel channel = -1;
-    ASSERT_EQ(platform.createForWriting(path(leaf).c_str(), channel), 0) << leaf;
-    EXPECT_EQ(platform.release(channel), 0);
-    EXPECT_EQ(contents(leaf), "") << leaf;
-  }
   Channel channel = -1;
+  ASSERT_EQ(platform.createForWriting(path("old").c_str(), channel), 0);
+  EXPECT_EQ(contents("old"), "previous contents");
+  // A second run on the same table is refused while this one holds it.
+  Channel second = -1;
+  EXPECT_EQ(platform.createForWriting(path("old").c_str(), second), code(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(platform.lockForWriting(channel), 0);
+  EXPECT_EQ(platform.emptyFile(channel), 0);
+  EXPECT_EQ(platform.release(channel), 0);
+  EXPECT_EQ(contents("old"), "");
+  ASSERT_EQ(platform.createForWriting(path("new").c_str(), channel), 0);
+  EXPECT_EQ(platform.release(channel), 0);
+  EXPECT_EQ(contents("new"), "");
   EXPECT_EQ(platform.createForWriting(path("").c_str(), channel), code(ERROR_ACCESS_DENIED));
 }
 
@@ -167,22 +176,26 @@ TEST_F(Win32PlatformTest, IsSameFileFindsTheFileUnderEveryNameAndNoOther) {
   put("a", "listing");
   put("other", "listing");
   fs::create_hard_link(dir / "a", dir / "hard");
-  Channel channel = -1;
-  ASSERT_EQ(platform.openForReading(path("a").c_str(), channel), 0);
-  EXPECT_TRUE(platform.isSameFile(channel, path("a").c_str()));
-  EXPECT_TRUE(platform.isSameFile(channel, path("hard").c_str()));
-  EXPECT_TRUE(platform.isSameFile(channel, path("A").c_str()));  // names ignore case
-  EXPECT_FALSE(platform.isSameFile(channel, path("other").c_str()));
-  EXPECT_FALSE(platform.isSameFile(channel, path("absent").c_str()));
-  EXPECT_FALSE(platform.isSameFile(channel, path("").c_str()));  // the directory
-  EXPECT_FALSE(platform.isSameFile(channel, "\xFF"));
-  // A table created beside the listing is another file.
+  Channel a = -1;
+  ASSERT_EQ(platform.openForReading(path("a").c_str(), a), 0);
+  // "A": names ignore case.
+  for (const char* leaf : {"a", "hard", "A", "other"}) {
+    Channel channel = -1;
+    ASSERT_EQ(platform.openForReading(path(leaf).c_str(), channel), 0) << leaf;
+    EXPECT_EQ(platform.isSameFile(a, channel), std::string(leaf) != "other") << leaf;
+    EXPECT_EQ(platform.release(channel), 0);
+  }
+  // The table opened through a link to the listing is the listing.
   Channel table = -1;
-  ASSERT_EQ(platform.createForWriting(path("a.CSV").c_str(), table), 0);
-  EXPECT_TRUE(platform.isSameFile(table, path("a.CSV").c_str()));
-  EXPECT_FALSE(platform.isSameFile(channel, path("a.CSV").c_str()));
+  ASSERT_EQ(platform.createForWriting(path("hard").c_str(), table), 0);
+  EXPECT_TRUE(platform.isSameFile(a, table));
   EXPECT_EQ(platform.release(table), 0);
-  EXPECT_EQ(platform.release(channel), 0);
+  EXPECT_EQ(contents("a"), "listing");
+  Channel device = -1;
+  ASSERT_EQ(platform.createForWriting("NUL", device), 0);
+  EXPECT_FALSE(platform.isSameFile(device, device));  // no identity: no file
+  EXPECT_EQ(platform.release(device), 0);
+  EXPECT_EQ(platform.release(a), 0);
 }
 
 TEST_F(Win32PlatformTest, NamesAreUtf8AndAnInvalidSequenceFailsWithACode) {
@@ -271,26 +284,30 @@ namespace textio {
 namespace {
 
 bool releaseCalled = false;
+std::atomic<DWORD> runThreadOfTest{0};  // the thread that set the handlers
 
-// The break action of the death tests: its status tells whether the run had
-// reached releaseBreak.
+// The break action of the death tests: 255 when the run had reached
+// releaseBreak and the action runs on the run's own thread, never on the
+// handler's.
 void endByBreak() {
-  win32Platform().exitNow(releaseCalled ? 255 : 254);
+  const bool onTheRunsThread = ::GetCurrentThreadId() == runThreadOfTest;
+  win32Platform().exitNow(releaseCalled && onTheRunsThread ? 255 : 254);
 }
 
-// Delivers Ctrl+C as the system does: on a thread of its own.
-void requestBreak() {
-  std::thread([] { Win32Platform::handleConsoleEvent(CTRL_C_EVENT); }).detach();
+// Delivers an event as the system does: on a thread of its own.
+void deliver(DWORD event) {
+  std::thread([event] { Win32Platform::handleConsoleEvent(event); }).detach();
 }
 
 TEST(Win32BreakDeathTest, ARequestHeldBackEndsTheRunOnlyAtRelease) {
   EXPECT_EXIT(
       {
+        runThreadOfTest = ::GetCurrentThreadId();
         Win32Platform& platform = win32Platform();
         platform.setBreakHandler(endByBreak);
         platform.holdBreak();
         platform.holdBreak();  // holding does not nest
-        requestBreak();
+        deliver(CTRL_C_EVENT);
         ::Sleep(200);  // time for the handler thread to run, were it not held back
         releaseCalled = true;
         platform.releaseBreak();
@@ -299,30 +316,58 @@ TEST(Win32BreakDeathTest, ARequestHeldBackEndsTheRunOnlyAtRelease) {
       ::testing::ExitedWithCode(255), "");
 }
 
-TEST(Win32BreakDeathTest, ARequestStopsTheRunAtOnce) {
-  EXPECT_EXIT(
-      {
-        releaseCalled = true;
-        win32Platform().setBreakHandler(endByBreak);
-        requestBreak();
-        for (;;) ::Sleep(1000);  // the run waits; only the break ends it
-      },
-      ::testing::ExitedWithCode(255), "");
+// A pipe that nobody writes (blocked: a read waits forever) or nobody reads
+// and that is full (a write waits forever).
+struct BlockedPipe {
+  HANDLE readEnd = nullptr;
+  HANDLE writeEnd = nullptr;
+  Channel channel(bool reading) const {
+    return static_cast<Channel>(reinterpret_cast<std::intptr_t>(reading ? readEnd : writeEnd));
+  }
+};
+
+// The run's thread waits in a read or a write of a pipe that never ends,
+// for ever but for the request.
+[[noreturn]] void waitInAPipe(bool reading) {
+  BlockedPipe pipe;
+  if (!::CreatePipe(&pipe.readEnd, &pipe.writeEnd, nullptr, 4096)) ::ExitProcess(5);
+  std::uint8_t bytes[4096] = {};
+  std::size_t moved = 0;
+  for (;;) {
+    const int code = reading
+                         ? win32Platform().read(pipe.channel(true), bytes, sizeof bytes, moved)
+                         : win32Platform().write(pipe.channel(false), bytes, sizeof bytes, moved);
+    if (code != 0) ::ExitProcess(6);
+  }
 }
 
-volatile LONG runSteps = 0;  // counted by the run's thread while it runs
-volatile LONG stopSawTheRunStopped = 0;
+// The handler stops no thread: the run's thread, waiting in a read or a
+// write, is woken and ends the run itself.
+TEST(Win32BreakDeathTest, ARequestEndsARunThatWaitsInAReadOrAWrite) {
+  for (const bool reading : {true, false}) {
+    EXPECT_EXIT(
+        {
+          releaseCalled = true;
+          runThreadOfTest = ::GetCurrentThreadId();
+          win32Platform().setBreakHandler(endByBreak);
+          deliver(CTRL_C_EVENT);
+          waitInAPipe(reading);
+        },
+        ::testing::ExitedWithCode(255), "")
+        << reading;
+  }
+}
+
+std::atomic<DWORD> stopThread{0};  // the thread that ran the stop action
 
 void recordStop() {
-  const LONG before = runSteps;
-  ::Sleep(100);
-  stopSawTheRunStopped = runSteps == before ? 1 : 0;
+  stopThread = ::GetCurrentThreadId();
 }
 
-// Closing the console, logging off and shutting down stop the run's thread,
-// even while the break is held, run the stop handler and leave the rest to
-// the system (FALSE), which ends the process.
-TEST(Win32BreakDeathTest, AStopEventRunsTheStopHandlerOnTheStoppedRunAndIsLeftToTheSystem) {
+// Closing the console, logging off and shutting down run the stop action on
+// the run's thread, even while the break is held, and leave the rest to the
+// system (FALSE), which ends the process.
+TEST(Win32BreakDeathTest, AStopEventRunsTheStopActionOnTheRunsThreadAndIsLeftToTheSystem) {
   const DWORD events[] = {CTRL_CLOSE_EVENT, CTRL_LOGOFF_EVENT, CTRL_SHUTDOWN_EVENT};
   for (const DWORD event : events) {
     EXPECT_EXIT(
@@ -331,14 +376,12 @@ TEST(Win32BreakDeathTest, AStopEventRunsTheStopHandlerOnTheStoppedRunAndIsLeftTo
           platform.setBreakHandler(endByBreak);
           platform.setStopHandler(recordStop);
           platform.holdBreak();
-          std::thread([event] {
-            const int leftToTheSystem = Win32Platform::handleConsoleEvent(event) == FALSE;
-            ::ExitProcess(leftToTheSystem && stopSawTheRunStopped != 0 ? 7 : 8);
+          const DWORD run = ::GetCurrentThreadId();
+          std::thread([event, run] {
+            const bool leftToTheSystem = Win32Platform::handleConsoleEvent(event) == FALSE;
+            ::ExitProcess(leftToTheSystem && stopThread == run ? 7 : 8);
           }).detach();
-          for (;;) {
-            ::InterlockedIncrement(&runSteps);
-            ::Sleep(1);
-          }
+          waitInAPipe(true);
         },
         ::testing::ExitedWithCode(7), "")
         << event;

@@ -35,7 +35,7 @@ namespace textio {
 // the slots go straight through, every write as it comes, as do pipes and
 // FIFOs, whose writes may wait for a reader.
 //
-// Break and stop requests: writeOutForBreak, called from the break or stop
+// Break and stop requests: sendGatheredBytes, called from the break or stop
 // handler, sends the gathered bytes of every write channel at the channel's
 // offset and is async-signal-safe as long as the inner writeAt is: it reads
 // only lock-free atomics that the main flow publishes after the bytes are in
@@ -83,10 +83,14 @@ class BlockPlatform final : public Platform {
   std::uint8_t* writePlace(Channel channel, std::size_t& room) noexcept override;
   int writeAt(Channel channel, std::uint64_t offset, const std::uint8_t* bytes, std::size_t count,
               std::size_t& taken) noexcept override;
+  int lockForWriting(Channel channel) noexcept override;
+  // Passes straight through; a gathering channel is emptied before anything
+  // is written to it, while its offset is still 0.
+  int emptyFile(Channel channel) noexcept override;
   int release(Channel channel) noexcept override;
   bool isCharacterDevice(Channel channel) noexcept override;
   bool isRegularFile(Channel channel) noexcept override;
-  bool isSameFile(Channel channel, const char* name) noexcept override;
+  bool isSameFile(Channel one, Channel other) noexcept override;
   Channel standardInput() noexcept override;
   Channel standardOutput() noexcept override;
   ArgumentText argumentText() noexcept override;
@@ -100,7 +104,7 @@ class BlockPlatform final : public Platform {
   // the channel's offset, without changing any state, so that it may run
   // inside a break or stop handler that interrupted any call of this object,
   // and more than once. Failures are ignored: the process ends next.
-  void writeOutForBreak() noexcept;
+  void sendGatheredBytes() noexcept;
 
  private:
   // Between calls, position <= fill <= blockSize_.

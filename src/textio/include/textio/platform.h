@@ -53,9 +53,23 @@ class Platform {
   // Opens an existing file for reading only; never creates one. A directory,
   // or anything else that cannot be read as a file, fails with a code.
   virtual int openForReading(const char* name, Channel& channel) noexcept = 0;
-  // Creates an ordinary file for writing (mode 0666 less the umask), or
-  // empties an existing one to length 0.
+  // Opens the file name for writing, or creates it as an ordinary file
+  // (mode 0666 less the umask) when there is none; never empties it, so
+  // that the caller can learn which file the name led to first. On Windows
+  // the file is shared for reading alone: while the channel is open nobody
+  // else can write it, and it cannot be opened while another has it open
+  // for writing.
   virtual int createForWriting(const char* name, Channel& channel) noexcept = 0;
+  // Takes the file of a channel from createForWriting for this process
+  // alone with an exclusive lock that does not wait, held until the channel
+  // is released. A file that another process holds fails with a code. Where
+  // the system or the file system has no such locks (and on Windows, where
+  // createForWriting's sharing holds the file), and on a device, pipe or
+  // FIFO, it succeeds without a lock.
+  virtual int lockForWriting(Channel channel) noexcept = 0;
+  // Empties the file of a channel from createForWriting to length 0. A
+  // device, pipe or FIFO is left as it is.
+  virtual int emptyFile(Channel channel) noexcept = 0;
   // Reads up to capacity bytes (at most 128 are ever asked for); delivered = 0
   // is the physical end of the file.
   virtual int read(Channel channel, std::uint8_t* buffer, std::size_t capacity,
@@ -93,8 +107,10 @@ class Platform {
   // Whether the channel is an ordinary file on a disk: not a device, a pipe
   // or a FIFO, whose writes may wait for someone else.
   virtual bool isRegularFile(Channel channel) noexcept = 0;
-  // Whether name, if it exists, is the very file that channel has open.
-  virtual bool isSameFile(Channel channel, const char* name) noexcept = 0;
+  // Whether two open channels have the very same file open, by the file's
+  // identity on its device or volume, whatever names led to it. False when
+  // the identity of either cannot be learned: that is no file on a disk.
+  virtual bool isSameFile(Channel one, Channel other) noexcept = 0;
 
   virtual Channel standardInput() noexcept = 0;
   virtual Channel standardOutput() noexcept = 0;
@@ -102,17 +118,21 @@ class Platform {
   // The argument text of the command line.
   virtual ArgumentText argumentText() noexcept = 0;
   // Arranges for onBreak to run when the console asks the run to stop
-  // (SIGINT on POSIX). onBreak must not return; it may run inside a signal
-  // handler, so it may only write out buffers through this interface and end
-  // the process with exitNow.
+  // (SIGINT on POSIX, unless it was ignored when the process started;
+  // Ctrl+C and Ctrl+Break on Windows). onBreak must not return; it may run
+  // inside a signal handler, on the run's thread inside any call of this
+  // interface, or on another thread while the run's thread waits inside one,
+  // so it may only write out buffers through this interface and end the
+  // process with exitNow.
   virtual void setBreakHandler(void (*onBreak)()) noexcept = 0;
-  // Arranges for onStop to run when the process is told to end (SIGTERM,
-  // SIGHUP and SIGQUIT on POSIX; the console's close, logoff and shutdown
-  // events on Windows). onStop may run inside a signal handler or while the
-  // run's thread is stopped at any instruction, so it may only write out
-  // buffers through this interface; it returns, and the process then ends
-  // as that request ends it without a handler. The break hold does not hold
-  // it back.
+  // Arranges for onStop to run when the process is told to end (on POSIX
+  // SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF
+  // and SIGXCPU, each unless it was ignored when the process started; the
+  // console's close, logoff and shutdown events on Windows). onStop may run
+  // where onBreak may, so it may only write out buffers through this
+  // interface; it
+  // returns, and the process then ends as that request ends it without a
+  // handler. The break hold does not hold it back.
   virtual void setStopHandler(void (*onStop)()) noexcept = 0;
   // Holds back break requests until releaseBreak: one that arrives meanwhile
   // runs the break handler only when releaseBreak is called. Holding does not

@@ -24,11 +24,12 @@ class TextWriter : public TextFile {
  public:
   explicit TextWriter(Platform& platform) noexcept : TextFile(platform) {}
 
-  // Creates (or empties) the file name (first 79 characters) for writing; an
-  // empty name writes to the standard output. An open writer is closed
-  // first. Failure: the platform's code is stored and the writer stays
-  // closed. Does not look at pendingIoError, and leaves it as it was on
-  // success.
+  // Opens the file name (first 79 characters) for writing, or makes it; an
+  // existing file is not emptied here (Platform::emptyFile does that once
+  // the owner knows which file the name led to). An empty name writes to
+  // the standard output. An open writer is closed first. Failure: the
+  // platform's code is stored and the writer stays closed. Does not look at
+  // pendingIoError, and leaves it as it was on success.
   void create(const LineText& name) noexcept;
 
   // Appends every character of text; nothing while a code is pending.

@@ -21,8 +21,10 @@
 //   writeAt writes at the offset given (the gap, if any, filled with NULs)
 //   and leaves the channel's own offset alone; it is counted, fails and is
 //   logged as a write (PlatformCall::kWrite).
-// - openForReading fails with ENOENT for a name that has no file; create makes
-//   the file or empties it. release of a channel that is not open gives EBADF.
+// - openForReading fails with ENOENT for a name that has no file; create
+//   makes the file or opens it as it is, and emptyFile empties it. A name
+//   added with addLink is another name of a file: every call on it reaches
+//   that file. release of a channel that is not open gives EBADF.
 // - Calls are counted per kind, 1-based, over the platform's whole life; an
 //   injected failure or short write is keyed to that count. A failed call
 //   changes nothing (a failed release still frees the channel, as on POSIX).
@@ -47,8 +49,16 @@
 namespace textio {
 
 // The kinds of call that can be counted and made to fail.
-enum class PlatformCall : std::uint8_t { kOpenForReading, kCreate, kRead, kWrite, kRelease };
-inline constexpr std::size_t kPlatformCallKinds = 5;
+enum class PlatformCall : std::uint8_t {
+  kOpenForReading,
+  kCreate,
+  kRead,
+  kWrite,
+  kRelease,
+  kLock,
+  kEmpty
+};
+inline constexpr std::size_t kPlatformCallKinds = 7;
 
 class ScriptedPlatform final : public Platform {
  public:
@@ -79,16 +89,17 @@ class ScriptedPlatform final : public Platform {
   void setCharacterDevice(const std::string& name, bool isDevice = true);
   // Marks the file name as a pipe or FIFO: neither a device nor a regular file.
   void setPipe(const std::string& name) { pipes_.insert(name); }
-  // Makes isSameFile(channel of a, b) and isSameFile(channel of b, a) true,
-  // as a hard or symbolic link would. A name is always the same file as itself.
-  void addAlias(const std::string& a, const std::string& b);
+  // Makes name another name of target's file, as a hard or symbolic link
+  // does: whatever was under name before is gone. A file opened through
+  // either name is the same file for isSameFile.
+  void addLink(const std::string& name, const std::string& target);
 
   // --- standard channels
   void setStandardInput(std::string_view bytes);
   void setStandardOutputIsDevice(bool isDevice) { standardOutputIsDevice_ = isDevice; }
-  // Makes the standard output the file name, as a redirection does, as far
-  // as isSameFile sees it (while name exists, also through its aliases); its
-  // bytes still go to standardOutputBytes().
+  // Makes the standard output the file name (through its links), as a
+  // redirection does, as far as isSameFile sees it; its bytes still go to
+  // standardOutputBytes().
   void setStandardOutputFile(const std::string& name) { standardOutputFile_ = name; }
   // Everything the standard output channel has taken so far.
   const std::string& standardOutputBytes() const { return standardOutput_; }
@@ -159,12 +170,19 @@ class ScriptedPlatform final : public Platform {
             std::size_t& taken) noexcept override;
   int writeAt(Channel channel, std::uint64_t offset, const std::uint8_t* bytes, std::size_t count,
               std::size_t& taken) noexcept override;
+  // Counted as kLock; succeeds unless a failure is injected.
+  int lockForWriting(Channel channel) noexcept override;
+  // Counted as kEmpty; empties the file unless it is a device or a pipe.
+  int emptyFile(Channel channel) noexcept override;
   int release(Channel channel) noexcept override;
   bool isCharacterDevice(Channel channel) noexcept override;
   // Every file is regular but a device and one marked with setPipe; the
   // standard output is regular unless it is a device.
   bool isRegularFile(Channel channel) noexcept override;
-  bool isSameFile(Channel channel, const char* name) noexcept override;
+  // Channels of files are the same file when their names lead to one file;
+  // the standard output is the file set with setStandardOutputFile, if any,
+  // and the standard input no file.
+  bool isSameFile(Channel one, Channel other) noexcept override;
   Channel standardInput() noexcept override { return kStandardInputChannel; }
   Channel standardOutput() noexcept override { return kStandardOutputChannel; }
   ArgumentText argumentText() noexcept override;
@@ -187,6 +205,10 @@ class ScriptedPlatform final : public Platform {
   };
 
   static std::size_t index(PlatformCall kind) { return static_cast<std::size_t>(kind); }
+  // The name of the file that name leads to: name itself unless it is a link.
+  std::string fileOf(const std::string& name) const;
+  // The name of the file a channel has open; empty when it is no file.
+  std::string fileOfChannel(Channel channel) const;
   // Counts a call of kind; returns the injected code for it, or 0.
   int countCall(PlatformCall kind);
   // The common body of write and writeAt: at the channel's own offset,
@@ -197,7 +219,7 @@ class ScriptedPlatform final : public Platform {
   std::map<std::string, std::string> files_;
   std::map<std::string, bool> devices_;
   std::set<std::string> pipes_;
-  std::vector<std::pair<std::string, std::string>> aliases_;
+  std::map<std::string, std::string> links_;  // a link's name to its target's
   std::map<Channel, OpenChannel> channels_;
   Channel nextChannel_ = 3;
 
