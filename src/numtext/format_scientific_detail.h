@@ -23,11 +23,32 @@ inline constexpr ExtendedReal kDigitBound = ExtendedReal::fromBits(0x403A, 0xDE0
 
 namespace detail {
 
-// 19728 / 65536 = 0.301025..., just below log10(2) = 0.301029...
-// (19728 = floor(65536 * log10(2)) = floor(19728.3...)), so e * 19728 >> 16
-// never exceeds floor(e * log10(2)).
+// The estimate of a value's decimal exponent from its binary exponent e:
+// E = floor(e * 19728 / 65536). 19728 = floor(65536 * log10(2)) =
+// floor(19728.3...), so c = 19728 / 65536 = 0.301025... lies below
+// log10(2) = 0.301029... by d < 4.7e-6, and |e| * d < 0.077 for |e| <=
+// 16383. With F = floor(e * log10(2)):
+// - e >= 0: e * c lies at most 0.077 below e * log10(2), so E is F or
+//   F - 1 (F - 1 for 617 of the exponents 1..16383);
+// - e < 0: e * c lies at most 0.077 above e * log10(2), so E is F or
+//   F + 1 (F + 1 for 620 of the exponents -16383..-1, -877 and -681 among
+//   them).
+// A value x with 2^e <= x < 2^(e+1) has the decimal exponent D =
+// floor(log10(x)), F or F + 1. So E is D - 1, D or, for e < 0 alone, D + 1:
+// E = F - 1 with D = F + 1 would need log10(2) + 0.077 >= 1. Hence
+// 10^16 <= x * 10^(17 - E) < 10^19: one correction by ten (for E = D - 1)
+// brings the scaled value below 10^18, and where E = D + 1 it stays below
+// 10^17, and the first digit is 0.
 inline constexpr std::int32_t kLog10Of2Times65536 = 19728;
 inline constexpr int kLog10Of2Shift = 16;
+
+// E = floor(e * 19728 / 65536) for a binary exponent e in -16383..16383 (the
+// product fits 32 bits; >> on a negative value is arithmetic, a floor, in
+// C++20). |E| <= 4932.
+constexpr std::int16_t decimalExponentEstimate(std::int32_t binaryExponent) noexcept {
+  CONVERTER_PRECONDITION(binaryExponent >= -16383 && binaryExponent <= 16383);
+  return static_cast<std::int16_t>((binaryExponent * kLog10Of2Times65536) >> kLog10Of2Shift);
+}
 
 // The longest text of a finite value: sign, 18 digits, ".", "E", exponent
 // sign and four digits.
@@ -158,7 +179,8 @@ inline void writeCellText(char* text, bool negative, std::int16_t exponent,
 }  // namespace detail
 
 // A positive value as E and v with value ~ v * 10^(E - 17) and v < 10^18.
-// v < 10^17 (a leading digit 0) where the estimate of E was one too large.
+// v < 10^17 (a leading digit 0) where the estimate of E was one above the
+// value's decimal exponent D (kLog10Of2Times65536).
 struct ScaledDecimal {
   std::int16_t exponent = 0;  // E
   std::uint64_t digits = 0;   // v, the 18-digit integer
@@ -250,12 +272,10 @@ inline ScaledDecimal scaleToEighteenDigits(ExtendedReal magnitude) noexcept {
                          magnitude.exponentField() < ExtendedReal::kMaxExponentField);
   const std::int32_t binaryExponent =
       static_cast<std::int32_t>(magnitude.exponentField()) - ExtendedReal::kExponentBias;
-  // |binaryExponent| <= 16383, so the product fits 32 bits; >> on a negative
-  // value is arithmetic (floor) in C++20.
-  std::int16_t exponent = static_cast<std::int16_t>(
-      (binaryExponent * detail::kLog10Of2Times65536) >> detail::kLog10Of2Shift);
+  const std::int16_t exponent = detail::decimalExponentEstimate(binaryExponent);
   // |exponent| <= 4932, so 17 - exponent fits 16 bits. The estimate is at
-  // most one too small, so the scaled value stays below 10^19 < 2^64.
+  // least D - 1 (kLog10Of2Times65536), so the scaled value stays below
+  // 10^19 < 2^64.
   return correctedByTen({exponent, nearestInteger(scaleByPowerOfTen<kFlags>(
                                        magnitude, static_cast<std::int16_t>(17 - exponent)))});
 }
@@ -282,12 +302,12 @@ inline ScaledDecimal scaleNormalDoubleUncorrected(std::uint64_t bits) noexcept {
                     kScaleSafeFieldLimit >= 0x7FE + 15360 - 1023,
                 "every normal double scales by a tabulated power, inside the safe fields");
   const std::int32_t binaryExponent = doubleField - kDoubleBias;
-  const auto exponent =
-      static_cast<std::int16_t>((binaryExponent * kLog10Of2Times65536) >> kLog10Of2Shift);
+  const std::int16_t exponent = decimalExponentEstimate(binaryExponent);
   const RoundedSignificand scaled =
       scaleSignificandByTabulatedPower(field, significand, 17 - exponent);
-  // The scaled value lies above 10^16 (the estimate of E is at most one too
-  // large) and below 10^19, so it keeps 0 to 10 bits after the point.
+  // The scaled value lies from 10^16 (the estimate of E is at most D + 1)
+  // up to below 10^19 (it is at least D - 1; kLog10Of2Times65536), so it
+  // keeps 0 to 10 bits after the point.
   return {exponent, nearestIntegerOfSignificand(scaled.significand,
                                                 ExtendedReal::kExponentBias + 63 - scaled.field)};
 }
