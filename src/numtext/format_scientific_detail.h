@@ -242,9 +242,11 @@ inline std::uint64_t roundedTenth(std::uint64_t v) noexcept {
   // with b >= 61.
   std::uint64_t significand = (quotient << fractionBits) | (scaledRemainder / ten);
   const std::uint64_t rest = scaledRemainder % ten;
-  // Above the half (5), or at it with the significand odd; no branch
-  // (convertRowsInMemory, as in nearestInteger).
-  significand += rest > 5 - (significand & 1) ? 1 : 0;
+  // Above the half (5); no branch, as whether it rounds up is random in the
+  // data. rest is never the half itself: scaledRemainder = remainder *
+  // 2^fractionBits is even, and so is its remainder by ten, so ties to even
+  // has nothing to decide.
+  significand += rest > 5 ? 1 : 0;
   return detail::nearestIntegerOfSignificand(significand, fractionBits);
 }
 

@@ -140,12 +140,11 @@ inline RoundedSignificand roundSignificand(const UnroundedResult& r) noexcept {
   std::uint64_t remainder;
   std::uint64_t quotient = divide128By64WithReciprocal(
       dividend.high, dividend.low, divisor, kTabulatedReciprocals[magnitude], &remainder);
-  // The quotient has bit 63 set; it rounds up above half the divisor, or
-  // at the half when odd: remainder + (quotient & 1) > divisor - remainder,
-  // without forming divideAligned's round word (formatScientific alone on
-  // the values of bench/format_scientific_bench.cpp's kind: 168 to 166
-  // instructions per value, a quarter of them divided, callgrind).
-  quotient += remainder + (quotient & 1) > divisor - remainder ? 1 : 0;
+  // The quotient has bit 63 set; it rounds up above half the divisor,
+  // remainder > divisor - remainder, without forming divideAligned's round
+  // word. It is never at the half (divideAligned gives the reason), so ties to
+  // even has nothing to decide.
+  quotient += remainder > divisor - remainder ? 1 : 0;
   if (quotient == 0) [[unlikely]] {  // the carry ran out of the 64 bits
     return {dividend.field + 1, ExtendedReal::kIntegerBit};
   }

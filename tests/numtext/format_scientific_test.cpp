@@ -217,6 +217,17 @@ TEST(EighteenDigitInteger, NearestIntegerAndRoundedTenthMatchExtendedArithmetic)
   EXPECT_EQ(nearestInteger(ExtendedReal{}), 0u);
 }
 
+// roundedTenth's rounding of v / 10 to its significand never meets the
+// half: the dropped part is (remainder * 2^fractionBits) mod 10 over ten, for
+// every remainder 0..9 and fractionBits 3..7, and that is never 5.
+TEST(EighteenDigitInteger, RoundedTenthNeverMeetsAHalfWayCase) {
+  for (std::uint64_t remainder = 0; remainder < 10; ++remainder) {
+    for (int fractionBits = 3; fractionBits <= 7; ++fractionBits) {
+      EXPECT_NE((remainder << fractionBits) % 10, 5u) << remainder << " " << fractionBits;
+    }
+  }
+}
+
 // Ties and their neighbours at every count of fraction bits: a tie goes to
 // the even integer, one unit of the last place either side of it goes to
 // the nearer integer, and with no fraction bits the significand is the

@@ -284,20 +284,23 @@ constexpr UnroundedResult alignDividend(int fieldA, std::uint64_t a, int fieldB,
 // The quotient of the dividend alignDividend gave by divisor, as 64 bits and
 // a round word. divide(high, low, &remainder) must return floor((high * 2^64
 // + low) / divisor) and its remainder for every high < divisor.
+//
+// The remainder is never exactly half the divisor: that would make
+// 2 * dividend, a multiple of 2^64 (the dividend is a * 2^63 or a * 2^64),
+// equal to (2 * quotient + 1) * divisor, which holds at most 63 factors of
+// two (an odd number times a non-zero divisor below 2^64). So a quotient of
+// significands is never half-way, and its rounding needs no tie rule.
 template <typename DivideSignificands>
 inline UnroundedResult divideAligned(const UnroundedResult& dividend, std::uint64_t divisor,
                                      DivideSignificands divide) noexcept {
   std::uint64_t remainder;
   const std::uint64_t quotient = divide(dividend.high, dividend.low, &remainder);
-  // The remainder against half the divisor gives the half and sticky bits.
-  // Without branches: the half bit when the remainder is at least half the
-  // divisor (remainder >= divisor - remainder), the sticky bit when it is
-  // neither zero nor exactly the half. A zero remainder leaves rest =
-  // divisor > 0 and so gives neither.
-  const std::uint64_t rest = divisor - remainder;
-  const std::uint64_t halfBit = remainder >= rest ? ExtendedReal::kIntegerBit : 0;
-  const std::uint64_t stickyBit =
-      static_cast<std::uint64_t>((remainder != 0) & (remainder != rest));
+  // The remainder against half the divisor gives the half and sticky bits,
+  // without branches: the half bit when the remainder is above half the
+  // divisor (remainder > divisor - remainder; never exactly the half, see
+  // above), the sticky bit when it is not zero.
+  const std::uint64_t halfBit = remainder > divisor - remainder ? ExtendedReal::kIntegerBit : 0;
+  const auto stickyBit = static_cast<std::uint64_t>(remainder != 0);
   return {dividend.field, quotient, halfBit | stickyBit};
 }
 
