@@ -193,19 +193,8 @@ namespace detail {
 inline std::uint64_t nearestIntegerOfSignificand(std::uint64_t significand,
                                                  int fractionBits) noexcept {
   CONVERTER_PRECONDITION(fractionBits >= 0 && fractionBits <= 63);
-  const std::uint64_t integer = significand >> fractionBits;
-  // significand << (63 - fractionBits) holds the integer's last bit at bit
-  // 63 and the fraction below it; rotated by one, the fraction's half lies
-  // at bit 63 and the last bit at bit 0, any bits between being 0. So it
-  // exceeds 2^63 exactly when the fraction lies above the half, or at it
-  // with the integer odd: ties to even in one compare, without a mask, a
-  // half or an odd-dependent bound to build (a whole run: 496 to 493
-  // instructions per value of bench/make_listing's listing, callgrind).
-  // No branch, as whether it rounds up is random in the data
-  // (convertRowsInMemory in bench/convert_rows_bench.cpp: 6.62 to 5.93 ms,
-  // median of 7, with the other roundings taken the same way).
-  const std::uint64_t roundWord = std::rotl(significand << (63 - fractionBits), 1);
-  return integer + (roundWord > ExtendedReal::kIntegerBit ? 1 : 0);
+  // No branch, as whether it rounds up is random in the data.
+  return (significand >> fractionBits) + (roundsUpDropping(significand, fractionBits) ? 1 : 0);
 }
 
 }  // namespace detail

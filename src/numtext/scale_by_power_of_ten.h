@@ -94,27 +94,6 @@ ExtendedReal scaleByPowerOfTenGeneral(ExtendedReal x, std::int16_t n) noexcept;
 // raising kInexact) on its own. Domain: magnitude <= 4096.
 ExtendedReal stepwisePowerOfTen(unsigned magnitude) noexcept;
 
-// A product or quotient rounded once to a 64-bit significand, to nearest
-// with ties to even, unpacked: value = significand * 2^(field - 16383 - 63).
-struct RoundedSignificand {
-  int field;
-  std::uint64_t significand;
-};
-
-// roundNormal's rounding without the sign and without packing the result
-// into an ExtendedReal; raises no flag. Domain: r in the normal range with
-// room for the carry.
-inline RoundedSignificand roundSignificand(const UnroundedResult& r) noexcept {
-  CONVERTER_PRECONDITION(leavesRoomForCarry(r.field) && (r.high & ExtendedReal::kIntegerBit) != 0);
-  std::uint64_t high = r.high + (roundsUp(r.high, r.low) ? 1u : 0u);
-  int field = r.field;
-  if (high == 0) [[unlikely]] {  // the carry ran out of the 64 bits
-    high = ExtendedReal::kIntegerBit;
-    ++field;
-  }
-  return {field, high};
-}
-
 // The value significand * 2^(field - 16383 - 63) times 10^n, rounded once
 // as scaleByPowerOfTen rounds it, unpacked and raising no flag. Domain:
 // bit 63 of significand set, field from kScaleSafeFieldMargin to
