@@ -105,7 +105,7 @@ inline constexpr std::int16_t kCellTextWidth = 23;
 inline constexpr std::size_t kCellDigitCount = 15;
 static_assert(textLength(kCellDigitCount) == static_cast<std::size_t>(kCellTextWidth));
 
-// The largest |E| of writeCellText: every normal double has -308 <= E <= 308.
+// The largest |E| of a cell text: every normal double has -308 <= E <= 308.
 inline constexpr int kCellExponentLimit = 309;
 
 // kCellExponentTexts[E + kCellExponentLimit]: "E", the exponent sign and
@@ -161,19 +161,6 @@ inline void writeRoundedCellText(char* text, bool negative, int exponent,
   text[2] = '.';
   storeWordLowFirst(kCellExponentTexts[static_cast<std::size_t>(exponent + kCellExponentLimit)],
                     text + 17);
-}
-
-// composeText with count 15 (the cell's 23 characters at text[0..22]), in
-// fewer steps: the 18 digits rounded half up to 15 and written by
-// writeRoundedCellText. text[23] and text[24] are overwritten. Domain: text
-// has room for 25 characters, digits < 10^18, |exponent| <=
-// kCellExponentLimit - 1 (one more after a carry).
-inline void writeCellText(char* text, bool negative, std::int16_t exponent,
-                          std::uint64_t digits) noexcept {
-  CONVERTER_PRECONDITION(digits < kTenToEighteen && exponent > -kCellExponentLimit &&
-                         exponent < kCellExponentLimit);
-  const RoundedDigits rounded = roundHalfUp(digits, kCellDigitCount);
-  writeRoundedCellText(text, negative, exponent + (rounded.carriedOut ? 1 : 0), rounded.digits);
 }
 
 }  // namespace detail
@@ -305,25 +292,15 @@ inline ScaledDecimal scaleNormalDoubleUncorrected(std::uint64_t bits) noexcept {
 
 }  // namespace detail
 
-// scaleToEighteenDigits of the magnitude of a normal double, given by its
-// bits (the sign bit is ignored): the same E and v, bit for bit, in integer
-// code, raising no flag: scaleNormalDoubleUncorrected and, when v >= 10^18,
-// v / 10 rounded to an integer and E + 1. Domain: the exponent field of
-// bits from 1 to 7FEh.
-inline ScaledDecimal scaleNormalDoubleToEighteenDigits(std::uint64_t bits) noexcept {
-  return correctedByTen(detail::scaleNormalDoubleUncorrected(bits));
-}
-
 namespace detail {
 
 // The cell text of a normal double given by its bits, at text[0..22]:
-// scaleNormalDoubleToEighteenDigits and writeCellText, with one test where
-// they have two. v + 5 * 10^2 < 10^18 means both that v needs no correction
-// by ten and that the rounding to 15 digits carries no digit off the front;
-// only otherwise (v >= 10^18 - 500) are the correction and the carry looked
-// at (a whole run: 503 to 496 instructions per value of bench/make_listing's
-// listing, callgrind). text[23] and text[24] are overwritten. Domain: text
-// has room for 25 characters, the exponent field of bits from 1 to 7FEh.
+// scaleNormalDoubleUncorrected, the correction by ten and the rounding to
+// 15 digits, with one test where they have two. v + 5 * 10^2 < 10^18 means both that v needs no
+// correction by ten and that the rounding to 15 digits carries no digit off the front; only
+// otherwise (v >= 10^18 - 500) are the correction and the carry looked at (a whole run: 503 to 496
+// instructions per value of bench/make_listing's listing, callgrind). text[23] and text[24] are
+// overwritten. Domain: text has room for 25 characters, the exponent field of bits from 1 to 7FEh.
 inline void writeNormalDoubleCellText(char* text, std::uint64_t bits) noexcept {
   const ScaledDecimal scaled = scaleNormalDoubleUncorrected(bits);
   int exponent = scaled.exponent;

@@ -1,9 +1,9 @@
 #pragma once
 
-// The two stages of parseNumberToken: one scan of a token's bytes into a
+// The two stages of reading a number token: one scan of its bytes into a
 // small description, and the value that the arithmetic gives for it. They
-// are defined here, inline, so that parseNumberToken runs them without calls
-// and tests can run each on its own.
+// are defined here, inline, so that readNumber runs them without calls and
+// tests can run each on its own.
 
 #include <bit>
 #include <cstddef>
@@ -26,8 +26,8 @@ inline constexpr std::size_t kExactDigitCount = 19;
 
 // A token that follows the number grammar, taken apart.
 //
-// Invariants (as scanNumber leaves it for a number of at most 64 bytes, and
-// scanNumberToken for every token it accepts): digitCount <= 64;
+// Invariants (as scanNumber leaves it for a number of at most 64 bytes):
+// digitCount <= 64;
 // 0 <= fractionDigits <= 63 and fractionDigits <= digitCount;
 // -4998 <= writtenExponent <= 4998. With digitCount <= kExactDigitCount,
 // exactDigits is the integer that the digits form, read without the point;
@@ -227,22 +227,6 @@ inline bool scanWholeToken(const std::uint8_t* token, std::size_t length,
   return scanNumber(token, out) == length;
 }
 
-// Checks the whole of token[0 .. length-1] (length 1 to 64) against the
-// number grammar of scanNumber: true, with out filled in, when all of it is
-// one number; false otherwise (out then unspecified). out.mantissa points
-// into token. Scans a copy of the bytes followed by zeros, so token itself
-// needs no readable bytes behind it.
-inline bool scanNumberToken(const std::uint8_t* token, std::size_t length,
-                            NumberToken& out) noexcept {
-  if (length == 0 || length > kMaxNumberTokenLength) return false;
-  std::uint8_t padded[kMaxNumberTokenLength + kNumberScanSlack];
-  std::memcpy(padded, token, length);
-  std::memset(padded + length, 0, kNumberScanSlack);
-  if (!scanWholeToken(padded, length, out)) return false;
-  out.mantissa = token + (out.mantissa - padded);
-  return true;
-}
-
 namespace detail {
 
 // The scale of a scanned token: |writtenExponent - fractionDigits| <=
@@ -286,19 +270,18 @@ constexpr bool hasTabulatedValue(const NumberToken& token) noexcept {
 // scaleByPowerOfTen by writtenExponent - fractionDigits, then negated if
 // negative (exactly; a zero becomes -0). While the digits so far form an
 // integer below 2^64 the accumulation is exact, so it runs in 64-bit
-// integers, which gives the same value as the rounded steps. Runs in the
-// caller's arithmetic mode and raises its flags: overflow leaves an infinity
-// and kOverflow, which the caller must test. token must satisfy the
-// NumberToken invariants. FlagRaising::kSkip: the same value, the flags
-// unspecified; the caller tests the result for an infinity instead (and
-// takes the tokens of detail::hasTabulatedValue by tabulatedTokenValue, as
-// numberValue does).
-template <FlagRaising kFlags = FlagRaising::kRaise>
+// integers, which gives the same value as the rounded steps. Overflow
+// leaves an infinity, with the
+// flags unspecified: the caller tests the result for an infinity instead
+// (and takes the tokens of detail::hasTabulatedValue by
+// tabulatedTokenValue, as numberValue does). token must satisfy the
+// NumberToken invariants.
 [[gnu::always_inline]] inline ExtendedReal numberTokenValue(const NumberToken& token) noexcept {
   const ExtendedReal accumulator =
       token.manyDigits ? detail::accumulateManyDigits(token.mantissa, token.mantissaLength)
                        : ExtendedReal::fromUnsigned(token.exactDigits);
-  const ExtendedReal magnitude = scaleByPowerOfTen<kFlags>(accumulator, detail::tokenScale(token));
+  const ExtendedReal magnitude =
+      scaleByPowerOfTen<FlagRaising::kSkip>(accumulator, detail::tokenScale(token));
   // Exact negation by the sign bit alone, without a branch on the sign.
   const auto signBit = static_cast<std::uint16_t>(token.negative ? ExtendedReal::kSignMask : 0);
   return ExtendedReal::fromBits(static_cast<std::uint16_t>(magnitude.signExponent() ^ signBit),

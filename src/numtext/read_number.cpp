@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "numtext/byte_lanes.h"
-#include "parse_number_token.h"
+#include "number_value.h"
 #include "textio/io_result.h"
 #include "textio/text_file.h"
 

@@ -16,6 +16,7 @@
 #include "extended_real_test_support.h"
 #include "format_scientific_detail.h"
 #include "numtext/extended_real.h"
+#include "numtext_test_support.h"
 #include "scale_by_power_of_ten.h"
 
 namespace numtext {

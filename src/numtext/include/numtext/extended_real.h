@@ -36,10 +36,6 @@ inline void raiseArithmeticFlags(std::uint8_t flags) noexcept {
 inline void clearArithmeticFlags() noexcept {
   detail::arithmeticFlagState = 0;
 }
-// Replaces the sticky flags.
-inline void setArithmeticFlags(std::uint8_t flags) noexcept {
-  detail::arithmeticFlagState = flags;
-}
 
 // Whether the common path of a rounding raises its flags. kRaise is the
 // arithmetic of the type; kSkip serves conversion stages that look only at
