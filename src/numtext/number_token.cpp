@@ -1,4 +1,4 @@
-#include "number_value.h"
+#include "number_token.h"
 
 namespace numtext {
 
