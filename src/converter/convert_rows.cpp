@@ -27,10 +27,8 @@ bool convertValue(ConverterState& state, std::int16_t& code) noexcept {
     numtext::formatScientific(state.cellValue, kCellWidth, state.lineBuffer);
     // The text of a finite value starts with its sign and one digit, so a
     // point in its third place is the first one; only another text is
-    // searched (this saved 15 instructions per value of bench/make_listing's
-    // listing, callgrind). The text fills the field of kCellWidth
-    // characters, so its third place needs no length test (a whole run: 637
-    // to 635 instructions per value, callgrind).
+    // searched. The text fills the field of kCellWidth characters, so its
+    // third place needs no length test.
     constexpr std::size_t kPointPlace = 2;
     static_assert(kCellWidth > static_cast<std::int16_t>(kPointPlace));
     CONVERTER_PRECONDITION(state.lineBuffer.length() > kPointPlace);

@@ -72,8 +72,7 @@ constexpr std::uint64_t eightDigitWord(std::uint32_t x) noexcept {
   // one addition, with the remainder left where y was and the quotient above
   // it; (q << half) stays inside the lane. Splitting the other way round
   // (quotient below) needs y << half and a subtraction besides, and the
-  // byte reversal at the end costs less than that (a whole run: 493 to
-  // 479 instructions per value of bench/make_listing's listing, callgrind).
+  // byte reversal at the end costs less than that.
   const std::uint64_t upperHalf = x / kTenToFour;  // a 32-bit division
   const std::uint64_t halves = x + upperHalf * ((std::uint64_t{1} << 32) - kTenToFour);
   const std::uint64_t hundreds = ((halves * kDivideBy100Factor) >> kDivideBy100Shift) & kLow7In32;

@@ -134,8 +134,7 @@ inline constexpr std::array<std::uint64_t, 2 * kCellExponentLimit + 1> kCellExpo
 // written as one word at text[2..17]; the first digit is then copied to
 // text[1], the "." takes its place, and the exponent part from
 // kCellExponentTexts covers the 16th digit: no division for the first
-// digit alone (a whole run: 513 to 503 instructions per value of
-// bench/make_listing's listing, callgrind, with the 32-bit division below).
+// digit alone.
 // text[23] and text[24] are overwritten. Domain: text has room for 25
 // characters, rounded < 10^18, |exponent| <= kCellExponentLimit (the
 // exponent after a carry off the front included).
@@ -296,11 +295,12 @@ namespace detail {
 
 // The cell text of a normal double given by its bits, at text[0..22]:
 // scaleNormalDoubleUncorrected, the correction by ten and the rounding to
-// 15 digits, with one test where they have two. v + 5 * 10^2 < 10^18 means both that v needs no
-// correction by ten and that the rounding to 15 digits carries no digit off the front; only
-// otherwise (v >= 10^18 - 500) are the correction and the carry looked at (a whole run: 503 to 496
-// instructions per value of bench/make_listing's listing, callgrind). text[23] and text[24] are
-// overwritten. Domain: text has room for 25 characters, the exponent field of bits from 1 to 7FEh.
+// 15 digits, with one test where they have two. v + 5 * 10^2 < 10^18 means
+// both that v needs no correction by ten and that the rounding to 15 digits
+// carries no digit off the front; only otherwise (v >= 10^18 - 500) are the
+// correction and the carry looked at. text[23] and text[24] are
+// overwritten. Domain: text has room for 25 characters, the exponent field
+// of bits from 1 to 7FEh.
 inline void writeNormalDoubleCellText(char* text, std::uint64_t bits) noexcept {
   const ScaledDecimal scaled = scaleNormalDoubleUncorrected(bits);
   int exponent = scaled.exponent;

@@ -122,15 +122,14 @@ inline constexpr std::size_t kNumberScanSlack = 8;
 // within text[0 .. 254], and kNumberScanSlack bytes from it on are readable.
 // One pass over the bytes, in integer operations only: touches neither the
 // arithmetic flags nor any other state. Always inlined: with a second call
-// in readNumber's rare path the compiler once left it out of line, and a
-// whole run took 683 instead of 617 instructions per value of
-// bench/make_listing's listing (callgrind).
+// in readNumber's rare path the compiler once left it out of line, which
+// passed the description through memory.
 [[gnu::always_inline]] inline std::size_t scanNumber(const std::uint8_t* text,
                                                      NumberToken& out) noexcept {
   // Sign, only as the first byte. Signs are random in a listing, so this is
-  // done without branches: with the roundings, the exponent mark and the
-  // exponent sign taken the same way, convertRowsInMemory
-  // (bench/convert_rows_bench.cpp) went from 6.62 to 5.93 ms, median of 7.
+  // done without branches, as the roundings, the exponent mark and the
+  // exponent sign are: a branch on a random sign is mispredicted half the
+  // time.
   out.negative = text[0] == '-';
   std::size_t i = (text[0] == '+' || text[0] == '-') ? 1 : 0;
   const std::size_t mantissaStart = i;
@@ -168,21 +167,19 @@ inline constexpr std::size_t kNumberScanSlack = 8;
   // bit 5 set.
   if ((text[i] | 0x20) != 'e') return i;
   ++i;
-  // The exponent's sign is random in a listing: taken without branches
-  // (convertRowsInMemory, as for the mantissa's sign above).
+  // The exponent's sign is random in a listing: taken without branches, as
+  // the mantissa's sign above.
   const bool exponentNegative = text[i] == '-';
   i += static_cast<std::size_t>(exponentNegative | (text[i] == '+'));
   // Two's-complement negation when the sign was "-", without a branch
-  // (the compiler had made it a jump on a random sign; convertRowsInMemory,
-  // as above): (p ^ ~0) - ~0 = ~p + 1 = -p, and (p ^ 0) - 0 = p.
+  // (the compiler had made it a jump on a random sign):
+  // (p ^ ~0) - ~0 = ~p + 1 = -p, and (p ^ 0) - 0 = p.
   const std::uint32_t negateMask = 0u - static_cast<std::uint32_t>(exponentNegative);
   const auto first = static_cast<std::uint32_t>(text[i] - '0');
   const auto second = static_cast<std::uint32_t>(text[i + 1] - '0');
   if (first <= 9 && second <= 9 && static_cast<std::uint8_t>(text[i + 2] - '0') > 9) {
     // Two digits, as most exponents of a listing have: no limit to hold and
-    // no range to test (a whole run: 617 to 604 instructions per value of
-    // bench/make_listing's listing, callgrind; with the range test left out,
-    // 513 to 511).
+    // no range to test.
     out.writtenExponent =
         static_cast<std::int32_t>(((first * 10 + second) ^ negateMask) - negateMask);
     return i + 2;
@@ -247,8 +244,7 @@ constexpr bool hasTabulatedValue(const NumberToken& token) noexcept {
 // the digits as a normalised significand, then one scaling by a tabulated
 // power, unpacked. The accumulated integer (1 to 2^64 - 1) lies in the fields
 // that every tabulated power keeps normal, so the value is finite and normal
-// (a whole run: 546 to 532 instructions per value of bench/make_listing's
-// listing, callgrind; with the test for an infinity left out, 500 to 492).
+// and needs no test for an infinity.
 [[gnu::always_inline]] inline ExtendedReal tabulatedTokenValue(const NumberToken& token) noexcept {
   CONVERTER_PRECONDITION(hasTabulatedValue(token));
   static_assert(ExtendedReal::kExponentBias >= kScaleSafeFieldMargin &&

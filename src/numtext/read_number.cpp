@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "numtext/byte_lanes.h"
 #include "number_value.h"
+#include "numtext/byte_lanes.h"
 #include "textio/io_result.h"
 #include "textio/text_file.h"
 
@@ -46,9 +46,7 @@ ExtendedReal notANumber() noexcept {
 
 // The value of a scanned number whose token has been consumed, or
 // notANumber() when it overflows. Always inlined, as numberValue is: left
-// out of line, it passes the description through memory, and a whole run
-// took 476 instead of 442 instructions per value of bench/make_listing's
-// listing (callgrind).
+// out of line, it passes the description through memory.
 [[gnu::always_inline]] inline ExtendedReal scannedValue(const NumberToken& scanned) noexcept {
   ExtendedReal value;
   if (numberValue(scanned, value)) return value;
@@ -71,9 +69,7 @@ ExtendedReal readTokenByBytes(textio::TextReader& reader, std::size_t cutRun) no
     // A number cut by the end of the buffered bytes, which is most of them
     // (most refills fall inside a token): its first piece and the start of
     // the refilled bytes are copied as blocks and scanned together, and when
-    // the token ends inside that start it is taken at once (a whole run: 511
-    // to 505 instructions per value of bench/make_listing's listing,
-    // callgrind).
+    // the token ends inside that start it is taken at once.
     const std::uint8_t* const begin = reader.unreadBegin();
     std::memcpy(token, begin, cutRun <= kPieceCopy ? kPieceCopy : cutRun);
     length = cutRun;
@@ -124,9 +120,7 @@ ExtendedReal readNumber(textio::TextReader& reader) noexcept {
   // Skip separators. The end of the text, a failed refill (its code stays
   // pending) and a 0x1A byte all mean that no token follows. The end mark
   // behind the buffered bytes stops the loop at their end, where the buffer
-  // is refilled, so an exhausted buffer costs no test up front (with the
-  // scan's gathering of a cut token, a whole run: 608 to 597 instructions
-  // per value of bench/make_listing's listing, callgrind).
+  // is refilled, so an exhausted buffer costs no test up front.
   const std::uint8_t* p;
   for (;;) {
     const std::uint8_t* const begin = reader.unreadBegin();
@@ -139,8 +133,7 @@ ExtendedReal readNumber(textio::TextReader& reader) noexcept {
   }
 
   // The common case: a number whose token ends inside the buffered bytes is
-  // scanned where it stands, in one pass that also finds its end (a whole
-  // run: 645 to 608 instructions per value, callgrind). Anything
+  // scanned where it stands, in one pass that also finds its end. Anything
   // else (a token that breaks the grammar, runs on past the buffered bytes
   // or is longer than 64 bytes) is read byte by byte.
   // Every parse, by either path, starts and ends with clear flags.

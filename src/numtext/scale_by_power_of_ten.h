@@ -62,9 +62,8 @@ extern const std::array<std::uint64_t, kTabulatedPowerLimit + 1> kTabulatedRecip
 // division by p takes its reciprocal from kTabulatedReciprocals.
 // Overflow gives infinity, underflow a subnormal or zero, with their flags.
 // Always inlined: at its two calls in the tool (reading and formatting) its
-// tabulated path is a table look-up and one operation, and when the
-// compiler's budget once left it out of line a whole run took 44 more
-// instructions per value of bench/make_listing's listing (callgrind).
+// tabulated path is a table look-up and one operation, which a call would
+// outweigh, and the compiler's budget once left it out of line.
 // FlagRaising::kSkip: the same value, the flags unspecified.
 template <FlagRaising kFlags = FlagRaising::kRaise>
 [[gnu::always_inline]] inline ExtendedReal scaleByPowerOfTen(ExtendedReal x,
@@ -99,9 +98,7 @@ ExtendedReal stepwisePowerOfTen(unsigned magnitude) noexcept;
 // bit 63 of significand set, field from kScaleSafeFieldMargin to
 // kScaleSafeFieldLimit (the result is then normal with room for the carry),
 // |n| <= kTabulatedPowerLimit. n = 0 multiplies by the tabulated 10^0 = 1,
-// which leaves the value as it is without a branch of its own (a whole run:
-// 477.5 to 475.3 instructions per value of bench/make_listing's listing,
-// callgrind).
+// which leaves the value as it is without a branch of its own.
 [[gnu::always_inline]] inline RoundedSignificand scaleSignificandByTabulatedPower(
     int field, std::uint64_t significand, int n) noexcept {
   CONVERTER_PRECONDITION((significand & ExtendedReal::kIntegerBit) != 0 &&
@@ -150,8 +147,7 @@ template <FlagRaising kFlags>
     if constexpr (kFlags == FlagRaising::kRaise) raiseArithmeticFlags(entry.flags);
     // The product or quotient is normal with room for the rounding carry,
     // so it is rounded at once: the same steps as * and / without their
-    // range tests (a whole run: 706 to 675 instructions per value of
-    // bench/make_listing's listing, callgrind).
+    // range tests.
     const auto sign = static_cast<std::uint16_t>(x.signExponent() & ExtendedReal::kSignMask);
     if constexpr (kFlags == FlagRaising::kSkip) {
       const detail::RoundedSignificand r =

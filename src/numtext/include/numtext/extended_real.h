@@ -41,9 +41,8 @@ inline void clearArithmeticFlags() noexcept {
 // arithmetic of the type; kSkip serves conversion stages that look only at
 // the value they round to: the value is the same bit for bit, and the
 // flags left behind are unspecified (the other paths still raise theirs).
-// Skipping the flags of the tabulated scalings and of the rounding into a
-// double, which the tool never reads, took a whole run from 665 to 645
-// instructions per value of bench/make_listing's listing (callgrind).
+// The tool never reads the flags of the tabulated scalings and of the
+// rounding into a double, so it skips them.
 enum class FlagRaising { kRaise, kSkip };
 
 // A binary floating-point value in the IEEE 754 double-extended format:

@@ -135,8 +135,7 @@ class BlockPlatform final : public Platform {
   int send(WriteSlot& slot) noexcept;
   // write, but for the bytes built in the room that do not fill the block:
   // slot is the channel's, or nullptr. Out of line, so that write keeps
-  // only that short way (a whole run: 635 to 632 instructions per value of
-  // bench/make_listing's listing, callgrind).
+  // only that short way.
   [[gnu::noinline]] int gather(WriteSlot* slot, Channel channel, const std::uint8_t* bytes,
                                std::size_t count, std::size_t& taken) noexcept;
   // Marks the slot failed after a send that returned code (not 0): it passes
