@@ -119,23 +119,29 @@ ExtendedReal readNumber(textio::TextReader& reader) noexcept {
 
   // Skip separators. The end of the text, a failed refill (its code stays
   // pending) and a 0x1A byte all mean that no token follows. The end mark
-  // behind the buffered bytes stops the loop at their end, where the buffer
-  // is refilled, so an exhausted buffer costs no test up front.
+  // behind the bytes in hand stops the loop there, where the buffer is
+  // refilled, so an exhausted buffer costs no test up front; bytes that the
+  // next refills deliver in place are skipped in place, through those
+  // refills.
   const std::uint8_t* p;
   for (;;) {
     const std::uint8_t* const begin = reader.unreadBegin();
     p = begin;
     while (*p <= kLastSeparatorByte && *p != textio::kEofMark) ++p;
-    reader.consume(static_cast<std::size_t>(p - begin));
-    if (*p != textio::kEofMark) break;                   // a token byte
-    if (p != reader.unreadEnd()) return ExtendedReal{};  // a 0x1A byte
-    if (!reader.bufferUnread()) return ExtendedReal{};   // no token: +0, no code
+    const std::uint8_t* const scanEnd = reader.scanEnd();
+    reader.consumeInPlace(static_cast<std::size_t>(p - begin));
+    if (p != scanEnd) {
+      if (*p == textio::kEofMark) return ExtendedReal{};  // a 0x1A byte
+      break;                                              // a token byte
+    }
+    if (!reader.bufferUnread()) return ExtendedReal{};  // no token: +0, no code
   }
 
-  // The common case: a number whose token ends inside the buffered bytes is
-  // scanned where it stands, in one pass that also finds its end. Anything
-  // else (a token that breaks the grammar, runs on past the buffered bytes
-  // or is longer than 64 bytes) is read byte by byte.
+  // The common case: a number whose token ends inside the bytes in hand is
+  // scanned where it stands, in one pass that also finds its end, and
+  // consumed in place, across a refill if it is cut by one. Anything else (a
+  // token that breaks the grammar, runs on past the bytes in hand or is
+  // longer than 64 bytes) is read byte by byte.
   // Every parse, by either path, starts and ends with clear flags.
   const ConversionFlagsScope flagsScope;
   NumberToken scanned;
@@ -143,12 +149,12 @@ ExtendedReal readNumber(textio::TextReader& reader) noexcept {
   if (stop == 0 || stop > kMaxNumberTokenLength || p[stop] > kLastSeparatorByte) {
     return readTokenByBytes(reader, 0);
   }
-  if (p + stop == reader.unreadEnd()) {
-    // The scan met the end of the buffered bytes, all of which it took: the
-    // token may go on behind a refill.
-    return readTokenByBytes(reader, stop);
+  if (p + stop == reader.scanEnd()) {
+    // The scan met the end of the bytes in hand, all of which it took: the
+    // token may go on behind a refill that asks the platform.
+    return readTokenByBytes(reader, p + stop == reader.unreadEnd() ? stop : 0);
   }
-  reader.consume(stop);
+  reader.consumeInPlace(stop);
   return scannedValue(scanned);
 }
 
