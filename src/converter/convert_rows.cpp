@@ -17,7 +17,8 @@ namespace {
 // Returns true when the conversion goes on; otherwise stores in code the
 // error test's code (0 when the end test or an out-of-range value ended it).
 bool convertValue(ConverterState& state, std::int16_t& code) noexcept {
-  const numtext::ExtendedReal value = numtext::readNumber(state.input);
+  bool lookMayEnd = true;
+  const numtext::ExtendedReal value = numtext::readNumber(state.input, lookMayEnd);
   // One rounding, to nearest with ties to even; beyond the largest double
   // the result is an infinity, which no cell can show. No flag is read in
   // the run, so its common path raises none.
@@ -40,13 +41,14 @@ bool convertValue(ConverterState& state, std::int16_t& code) noexcept {
     }
   }
   // The end test comes first, but it is false while a code is pending, so a
-  // pending failure always reaches the error test.
-  if (state.input.atEnd()) {
-    code = 0;
-    return false;
+  // pending failure always reaches the error test. Where the reading has
+  // seen that the end test is false and no code is pending, both are known.
+  code = 0;
+  if (lookMayEnd) {
+    if (state.input.atEnd()) return false;
+    code = textio::ioResult();
+    if (code > 0) return false;
   }
-  code = textio::ioResult();
-  if (code > 0) return false;
   // A value no double can hold ends the data like a token that is no number.
   if (!finite) return false;
   state.output.writeTextThenChar(state.lineBuffer, kCellTerminator);

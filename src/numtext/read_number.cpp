@@ -114,7 +114,8 @@ ExtendedReal readTokenByBytes(textio::TextReader& reader, std::size_t cutRun) no
 
 }  // namespace
 
-ExtendedReal readNumber(textio::TextReader& reader) noexcept {
+ExtendedReal readNumber(textio::TextReader& reader, bool& lookMayEnd) noexcept {
+  lookMayEnd = true;
   if (!reader.checkRead()) return ExtendedReal{};
 
   // Skip separators. The end of the text, a failed refill (its code stays
@@ -122,18 +123,19 @@ ExtendedReal readNumber(textio::TextReader& reader) noexcept {
   // behind the bytes in hand stops the loop there, where the buffer is
   // refilled, so an exhausted buffer costs no test up front; bytes that the
   // next refills deliver in place are skipped in place, through those
-  // refills.
+  // refills. The separators are consumed together with the token.
+  const std::uint8_t* begin;
   const std::uint8_t* p;
   for (;;) {
-    const std::uint8_t* const begin = reader.unreadBegin();
+    begin = reader.unreadBegin();
     p = begin;
     while (*p <= kLastSeparatorByte && *p != textio::kEofMark) ++p;
-    const std::uint8_t* const scanEnd = reader.scanEnd();
-    reader.consumeInPlace(static_cast<std::size_t>(p - begin));
-    if (p != scanEnd) {
-      if (*p == textio::kEofMark) return ExtendedReal{};  // a 0x1A byte
-      break;                                              // a token byte
+    if (p != reader.scanEnd()) {
+      if (*p != textio::kEofMark) break;  // a token byte
+      reader.consumeInPlace(static_cast<std::size_t>(p - begin));
+      return ExtendedReal{};  // a 0x1A byte
     }
+    reader.consumeInPlace(static_cast<std::size_t>(p - begin));
     if (!reader.bufferUnread()) return ExtendedReal{};  // no token: +0, no code
   }
 
@@ -146,16 +148,36 @@ ExtendedReal readNumber(textio::TextReader& reader) noexcept {
   const ConversionFlagsScope flagsScope;
   NumberToken scanned;
   const std::size_t stop = scanNumber(p, scanned);
-  if (stop == 0 || stop > kMaxNumberTokenLength || p[stop] > kLastSeparatorByte) {
-    return readTokenByBytes(reader, 0);
+  const std::uint8_t* const end = p + stop;
+  if (stop == 0 || stop > kMaxNumberTokenLength || *end > kLastSeparatorByte ||
+      end == reader.scanEnd()) [[unlikely]] {
+    // The scan met the end of the bytes in hand, all of which it took, when
+    // end is scanEnd(): the token may go on behind a refill that asks the
+    // platform.
+    const bool cutAtRefill = stop != 0 && end == reader.unreadEnd() && end == reader.scanEnd() &&
+                             stop <= kMaxNumberTokenLength;
+    reader.consumeInPlace(static_cast<std::size_t>(p - begin));
+    return readTokenByBytes(reader, cutAtRefill ? stop : 0);
   }
-  if (p + stop == reader.scanEnd()) {
-    // The scan met the end of the bytes in hand, all of which it took: the
-    // token may go on behind a refill that asks the platform.
-    return readTokenByBytes(reader, p + stop == reader.unreadEnd() ? stop : 0);
+  // The byte that ended the token is the next look's, unless it stands
+  // behind the refill that consuming the token makes.
+  bool endMayFollow;
+  if (end < reader.unreadEnd()) [[likely]] {
+    reader.consume(static_cast<std::size_t>(end - begin));
+    endMayFollow = *end == textio::kEofMark;
+  } else {
+    reader.consumeInPlace(static_cast<std::size_t>(end - begin));
+    endMayFollow = reader.lookMayEnd();
   }
-  reader.consumeInPlace(stop);
-  return scannedValue(scanned);
+  ExtendedReal value;
+  if (!numberValue(scanned, value)) return notANumber();
+  lookMayEnd = endMayFollow;
+  return value;
+}
+
+ExtendedReal readNumber(textio::TextReader& reader) noexcept {
+  bool lookMayEnd;
+  return readNumber(reader, lookMayEnd);
 }
 
 }  // namespace numtext

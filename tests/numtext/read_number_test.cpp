@@ -290,17 +290,22 @@ std::string randomBody(std::mt19937_64& random, std::size_t tokens) {
 }
 
 // What a run of readNumber gives until the end or a code: per value its bits
-// and code, then whether the reader is at the end.
+// and code; the run stops at the end or at a failure.
 std::vector<std::uint64_t> readAll(textio::Platform& platform) {
   textio::TextReader reader(platform);
   reader.open(textio::LineText("list.O"));
   std::vector<std::uint64_t> seen{static_cast<std::uint64_t>(ioResult())};
   for (;;) {
-    seen.push_back(std::bit_cast<std::uint64_t>(readNumber(reader).toDouble()));
+    bool lookMayEnd = true;
+    seen.push_back(std::bit_cast<std::uint64_t>(readNumber(reader, lookMayEnd).toDouble()));
+    const bool pending = textio::pendingIoError != 0;
+    const bool atEnd = reader.atEnd();
+    // Where the reading says so, the end test is false and no code pends.
+    EXPECT_TRUE(lookMayEnd || (!pending && !atEnd));
     const std::int16_t code = ioResult();
     seen.push_back(static_cast<std::uint64_t>(code));
     if (code != 0 && code != textio::kIoErrorNotANumber) break;
-    if (reader.atEnd()) break;
+    if (atEnd) break;
   }
   return seen;
 }

@@ -16,4 +16,10 @@ namespace numtext {
 // where it struck and leaves its code pending.
 ExtendedReal readNumber(textio::TextReader& reader) noexcept;
 
+// readNumber, telling the caller whether its next end test and fetch of the
+// code can be skipped: lookMayEnd is false only when no code is pending, the
+// reader is open and the next byte is in hand and not the end mark, so that
+// atEnd() would be false without a refill and ioResult() would give 0.
+ExtendedReal readNumber(textio::TextReader& reader, bool& lookMayEnd) noexcept;
+
 }  // namespace numtext

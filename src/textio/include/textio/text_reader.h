@@ -112,6 +112,9 @@ class TextReader : public TextFile {
   const std::uint8_t* scanEnd() const noexcept { return scanEnd_; }
   static constexpr std::size_t kReadableBehindUnread = 32;
   static_assert(kBufferSlack >= kReadableBehindUnread && kReadPlaceSlack >= kReadableBehindUnread);
+  // Whether the next look (peekChar) may give kEofMark: the buffer is
+  // exhausted, so that it refills, or the next byte is the end mark.
+  bool lookMayEnd() const noexcept { return next_ == end_ || *next_ == kEofMark; }
   // Consumes the first count unread buffered bytes, as count skipChar()
   // calls would.
   void consume(std::size_t count) noexcept {
