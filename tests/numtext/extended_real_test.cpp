@@ -321,7 +321,9 @@ TEST(ExtendedRealRounding, RoundsUpAboveTheHalfAndAtTheHalfOnlyWhenOdd) {
   }
 }
 
-// The reciprocal division agrees with the long division for normalised
+// The reciprocal division, and the division in use for significands (the
+// hardware one where the target has it), agree with the long division for
+// normalised
 // divisors, at the edges of its domain (high = divisor - 1, all-ones and
 // all-zero low words, divisors 2^63 and 2^64 - 1) and at random; the
 // reciprocal itself meets its definition
@@ -353,6 +355,10 @@ TEST(UInt128Helpers, ReciprocalDivisionMatchesTheLongDivision) {
             detail::divide128By64WithReciprocal(high, low, divisor, reciprocal, &remainder);
         ASSERT_EQ(quotient, expected) << high << ":" << low << " / " << divisor;
         ASSERT_EQ(remainder, expectedRemainder) << high << ":" << low << " / " << divisor;
+        std::uint64_t inUseRemainder = 0;
+        ASSERT_EQ(detail::divide128By64Normalised(high, low, divisor, reciprocal, &inUseRemainder),
+                  expected);
+        ASSERT_EQ(inUseRemainder, expectedRemainder);
       }
     }
   }

@@ -130,11 +130,13 @@ TEST(PowerOfTenTables, TabulatedReciprocalsBelongToTheTabulatedSignificands) {
   }
 }
 
-// A quotient of significands is never half-way, so its rounding drops the
-// tie rule: for every tabulated divisor, the dividends a * 2^63 and a * 2^64
-// of random significands and of the significands next to the divisor and to
-// the ends of the binade leave a remainder other than half the divisor.
-TEST(PowerOfTenTables, QuotientsOfSignificandsAreNeverHalfWay) {
+// Over the divisions that the scalings make, for every tabulated divisor and
+// the dividends a * 2^63 and a * 2^64 of random significands and of the
+// significands next to the divisor and to the ends of the binade: the
+// division in use (the hardware one where the target has it), the one by
+// the reciprocal and the portable long division agree, and a quotient of
+// significands is never half-way, so its rounding drops the tie rule.
+TEST(PowerOfTenTables, QuotientsOfSignificandsAgreeAndAreNeverHalfWay) {
   std::mt19937_64 random(0x5EED0021);
   for (std::size_t m = 0; m < kTabulatedPowersOfTen.size(); ++m) {
     const std::uint64_t d = kTabulatedPowersOfTen[m].significand;
@@ -145,8 +147,19 @@ TEST(PowerOfTenTables, QuotientsOfSignificandsAreNeverHalfWay) {
       if ((a & ExtendedReal::kIntegerBit) == 0) continue;
       const detail::UnroundedResult dividend = detail::alignDividend(0x3FFF, a, 0x3FFF, d);
       std::uint64_t remainder = 0;
-      detail::divide128By64Portable(dividend.high, dividend.low, d, &remainder);
+      const std::uint64_t quotient =
+          detail::divide128By64Portable(dividend.high, dividend.low, d, &remainder);
       ASSERT_NE(remainder, d - remainder) << "10^" << m << " " << hexText(a);
+      std::uint64_t inUseRemainder = 0;
+      std::uint64_t reciprocalRemainder = 0;
+      ASSERT_EQ(detail::divide128By64Normalised(dividend.high, dividend.low, d,
+                                                kTabulatedReciprocals[m], &inUseRemainder),
+                quotient);
+      ASSERT_EQ(detail::divide128By64WithReciprocal(dividend.high, dividend.low, d,
+                                                    kTabulatedReciprocals[m], &reciprocalRemainder),
+                quotient);
+      ASSERT_EQ(inUseRemainder, remainder);
+      ASSERT_EQ(reciprocalRemainder, remainder);
     }
   }
 }
