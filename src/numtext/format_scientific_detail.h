@@ -152,11 +152,9 @@ inline void writeRoundedCellText(char* text, bool negative, int exponent,
   const std::uint32_t rest = static_cast<std::uint32_t>(rounded >> 2) -
                              static_cast<std::uint32_t>(high) * kQuarterTenToTen;
   const std::uint32_t low = rest / 25;
-  const std::uint64_t highWord = eightDigitWord(static_cast<std::uint32_t>(high));
-  storeWordLowFirst(eightDigitWord(low), text + 10);
-  storeWordLowFirst(highWord, text + 2);
+  writeSixteenDigits(static_cast<std::uint32_t>(high), low, text + 2);
   text[0] = negative ? '-' : ' ';
-  text[1] = static_cast<char>(highWord & 0xFF);  // the first digit
+  text[1] = text[2];  // the first digit
   text[2] = '.';
   storeWordLowFirst(kCellExponentTexts[static_cast<std::size_t>(exponent + kCellExponentLimit)],
                     text + 17);
