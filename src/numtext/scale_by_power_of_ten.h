@@ -114,8 +114,8 @@ ExtendedReal stepwisePowerOfTen(unsigned magnitude) noexcept;
   const UnroundedResult dividend =
       alignDividend(field, significand, kTabulatedPowersOfTen[magnitude].signExponent, divisor);
   std::uint64_t remainder;
-  std::uint64_t quotient = divide128By64Normalised(dividend.high, dividend.low, divisor,
-                                                   kTabulatedReciprocals[magnitude], &remainder);
+  std::uint64_t quotient = divide128By64WithReciprocal(
+      dividend.high, dividend.low, divisor, kTabulatedReciprocals[magnitude], &remainder);
   // The quotient has bit 63 set; it rounds up above half the divisor,
   // remainder > divisor - remainder, without forming divideAligned's round
   // word. It is never at the half (divideAligned gives the reason), so ties to
@@ -166,7 +166,7 @@ template <FlagRaising kFlags>
             detail::alignDividend(field, x.significand(), entry.signExponent, divisor), divisor,
             [divisor, reciprocal](std::uint64_t high, std::uint64_t low,
                                   std::uint64_t* remainder) noexcept {
-              return detail::divide128By64Normalised(high, low, divisor, reciprocal, remainder);
+              return detail::divide128By64WithReciprocal(high, low, divisor, reciprocal, remainder);
             }));
   }
   raiseArithmeticFlags(entry.flags);

@@ -133,8 +133,8 @@ TEST(PowerOfTenTables, TabulatedReciprocalsBelongToTheTabulatedSignificands) {
 // Over the divisions that the scalings make, for every tabulated divisor and
 // the dividends a * 2^63 and a * 2^64 of random significands and of the
 // significands next to the divisor and to the ends of the binade: the
-// division in use (the hardware one where the target has it), the one by
-// the reciprocal and the portable long division agree, and a quotient of
+// division of divide128By64 (the hardware one where the target has it), the
+// one by the reciprocal and the portable long division agree, and a quotient of
 // significands is never half-way, so its rounding drops the tie rule.
 TEST(PowerOfTenTables, QuotientsOfSignificandsAgreeAndAreNeverHalfWay) {
   std::mt19937_64 random(0x5EED0021);
@@ -152,9 +152,7 @@ TEST(PowerOfTenTables, QuotientsOfSignificandsAgreeAndAreNeverHalfWay) {
       ASSERT_NE(remainder, d - remainder) << "10^" << m << " " << hexText(a);
       std::uint64_t inUseRemainder = 0;
       std::uint64_t reciprocalRemainder = 0;
-      ASSERT_EQ(detail::divide128By64Normalised(dividend.high, dividend.low, d,
-                                                kTabulatedReciprocals[m], &inUseRemainder),
-                quotient);
+      ASSERT_EQ(detail::divide128By64(dividend.high, dividend.low, d, &inUseRemainder), quotient);
       ASSERT_EQ(detail::divide128By64WithReciprocal(dividend.high, dividend.low, d,
                                                     kTabulatedReciprocals[m], &reciprocalRemainder),
                 quotient);

@@ -421,8 +421,8 @@ inline ExtendedReal divideWithReciprocal(const ExtendedReal& a, const ExtendedRe
   return detail::divideWith(a, b,
                             [divisor, reciprocal](std::uint64_t high, std::uint64_t low,
                                                   std::uint64_t* remainder) noexcept {
-                              return detail::divide128By64Normalised(high, low, divisor, reciprocal,
-                                                                     remainder);
+                              return detail::divide128By64WithReciprocal(high, low, divisor,
+                                                                         reciprocal, remainder);
                             });
 }
 

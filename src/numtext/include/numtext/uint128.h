@@ -144,7 +144,9 @@ inline std::uint64_t divide128By64(std::uint64_t high, std::uint64_t low, std::u
 // floor((high * 2^64 + low) / divisor) and the remainder, for a divisor with
 // bit 63 set, high < divisor and reciprocal = reciprocalOfNormalised(divisor):
 // the same results as divide128By64, with two multiplications and no
-// division instruction or runtime call. The quotient estimate is
+// division instruction or runtime call. Where the reciprocal is at hand this
+// is the faster form even beside a hardware division, whose latency is many
+// times that of a multiplication. The quotient estimate is
 // (2^64 + reciprocal) * high / 2^64 + low / 2^64 + 1, truncated; it is at
 // most one too large or, rarely, one too small, and the remainder, computed
 // exactly modulo 2^64 and compared against the estimate's fraction, fixes
@@ -169,24 +171,6 @@ inline std::uint64_t divide128By64WithReciprocal(std::uint64_t high, std::uint64
   }
   *remainder = rest;
   return quotient;
-}
-
-// The division of a significand by a normalised divisor whose reciprocal
-// (reciprocalOfNormalised) is at hand: the hardware division where the
-// target has one (one instruction where the reciprocal takes two
-// multiplications and their corrections), else divide128By64WithReciprocal.
-// The same results either way; domain: divide128By64WithReciprocal's.
-inline std::uint64_t divide128By64Normalised(std::uint64_t high, std::uint64_t low,
-                                             std::uint64_t divisor, std::uint64_t reciprocal,
-                                             std::uint64_t* remainder) noexcept {
-  CONVERTER_PRECONDITION((divisor >> 63) != 0 && high < divisor &&
-                         reciprocal == reciprocalOfNormalised(divisor));
-#if defined(CONVERTER_HARDWARE_DIVISION)
-  (void)reciprocal;
-  return divide128By64Hardware(high, low, divisor, remainder);
-#else
-  return divide128By64WithReciprocal(high, low, divisor, reciprocal, remainder);
-#endif
 }
 
 }  // namespace numtext::detail
