@@ -83,31 +83,6 @@ constexpr std::uint64_t reciprocalOfNormalised(std::uint64_t divisor) noexcept {
   return divide128By64Portable(~divisor, ~std::uint64_t{0}, divisor, &remainder);
 }
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define CONVERTER_HARDWARE_DIVISION 1
-#endif
-
-#if defined(CONVERTER_HARDWARE_DIVISION)
-// The target's own 128-by-64 division: one instruction, which traps when the
-// quotient does not fit 64 bits, so its domain is divide128By64Portable's.
-inline constexpr bool kHasHardwareDivision = true;
-inline std::uint64_t divide128By64Hardware(std::uint64_t high, std::uint64_t low,
-                                           std::uint64_t divisor,
-                                           std::uint64_t* remainder) noexcept {
-  CONVERTER_PRECONDITION(high < divisor);
-  std::uint64_t quotient;
-  std::uint64_t rest;
-  __asm__("divq %[divisor]"
-          : "=a"(quotient), "=d"(rest)
-          : [divisor] "rm"(divisor), "a"(low), "d"(high)
-          : "cc");
-  *remainder = rest;
-  return quotient;
-}
-#else
-inline constexpr bool kHasHardwareDivision = false;
-#endif
-
 #if defined(__SIZEOF_INT128__)
 __extension__ typedef unsigned __int128 NativeUInt128;
 
@@ -116,19 +91,17 @@ inline UInt128 multiply64(std::uint64_t a, std::uint64_t b) noexcept {
   return {static_cast<std::uint64_t>(p >> 64), static_cast<std::uint64_t>(p)};
 }
 
-// Same contract as divide128By64Portable: the hardware division where the
-// target has one, else the compiler's.
+// Same contract as divide128By64Portable, by the compiler's division. The
+// x86-64 instruction that divides 128 by 64 bits is not used inline: on the
+// processors measured it took longer than the compiler's routine and than
+// the division by a reciprocal.
 inline std::uint64_t divide128By64(std::uint64_t high, std::uint64_t low, std::uint64_t divisor,
                                    std::uint64_t* remainder) noexcept {
   CONVERTER_PRECONDITION(high < divisor);
-#if defined(CONVERTER_HARDWARE_DIVISION)
-  return divide128By64Hardware(high, low, divisor, remainder);
-#else
   const NativeUInt128 dividend = (static_cast<NativeUInt128>(high) << 64) | low;
   const auto quotient = static_cast<std::uint64_t>(dividend / divisor);
   *remainder = low - quotient * divisor;  // exact modulo 2^64, and below the divisor
   return quotient;
-#endif
 }
 #else
 inline UInt128 multiply64(std::uint64_t a, std::uint64_t b) noexcept {
