@@ -19,7 +19,13 @@ namespace bench {
 // Reads the one listing from memory in 128-byte pieces; writes go nowhere.
 class MemoryPlatform final : public textio::Platform {
  public:
-  explicit MemoryPlatform(const std::string& data) : data_(data) {}
+  // The bytes are followed by the mark and slack that a read in place
+  // promises, so that the reader scans them where they stand, as it does
+  // over the block layer.
+  explicit MemoryPlatform(const std::string& data) : data_(data), size_(data.size()) {
+    data_.append(textio::kReadPlaceSlack, '\0');
+    data_[size_] = static_cast<char>(textio::kReadPlaceMark);
+  }
 
   int openForReading(const char*, textio::Channel& channel) noexcept override {
     offset_ = 0;
@@ -32,10 +38,20 @@ class MemoryPlatform final : public textio::Platform {
   }
   int read(textio::Channel, std::uint8_t* buffer, std::size_t capacity,
            std::size_t& delivered) noexcept override {
-    delivered = std::min(capacity, data_.size() - offset_);
+    delivered = std::min(capacity, size_ - offset_);
     std::memcpy(buffer, data_.data() + offset_, delivered);
     offset_ += delivered;
     return 0;
+  }
+  bool readInPlace(textio::Channel, std::size_t capacity, int& code,
+                   textio::PlaceRead& got) noexcept override {
+    const std::size_t left = size_ - offset_;
+    code = 0;
+    got.bytes = reinterpret_cast<const std::uint8_t*>(data_.data()) + offset_;
+    got.delivered = std::min(capacity, left);
+    got.following = left - got.delivered;
+    offset_ += got.delivered;
+    return true;
   }
   int write(textio::Channel, const std::uint8_t* bytes, std::size_t count,
             std::size_t& taken) noexcept override {
@@ -63,7 +79,8 @@ class MemoryPlatform final : public textio::Platform {
   [[noreturn]] void exitNow(int) noexcept override { std::abort(); }
 
  private:
-  const std::string& data_;
+  std::string data_;
+  std::size_t size_;
   std::size_t offset_ = 0;
 };
 

@@ -15,7 +15,7 @@
 #include "memory_platform.h"
 #include "numtext/extended_real.h"
 #include "numtext/read_number.h"
-#include "parse_number_token.h"
+#include "numtext_test_support.h"
 #include "textio/io_result.h"
 #include "textio/line_text.h"
 #include "textio/platform.h"

@@ -12,7 +12,7 @@
 
 #include "numtext/extended_real.h"
 #include "numtext/read_number.h"
-#include "parse_number_token.h"
+#include "numtext_test_support.h"
 #include "textio/io_result.h"
 #include "textio/line_text.h"
 #include "textio/scripted_platform.h"

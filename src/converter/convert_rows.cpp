@@ -16,7 +16,8 @@ namespace {
 // Returns true when the conversion goes on; otherwise stores in code the
 // error test's code (0 when the end test or an out-of-range value ended it).
 bool convertValue(ConverterState& state, std::int16_t& code) noexcept {
-  const numtext::ExtendedReal value = numtext::readNumber(state.input);
+  bool lookMayEnd = true;
+  const numtext::ExtendedReal value = numtext::readNumber(state.input, lookMayEnd);
   // One rounding, to nearest with ties to even; beyond the largest double
   // the result is an infinity, which no cell can show and which ends the
   // data, so every value before it is finite. No flag is read in the run,
@@ -28,7 +29,7 @@ bool convertValue(ConverterState& state, std::int16_t& code) noexcept {
     // The text of a finite value starts with its sign and one digit, so its
     // point is the first one and stands in its third place. The text fills
     // the field of kCellWidth characters, so its third place needs no length
-    // test (a whole run: 637 to 635 instructions per value, callgrind).
+    // test.
     constexpr std::size_t kPointPlace = 2;
     static_assert(kCellWidth > static_cast<std::int16_t>(kPointPlace));
     CONVERTER_PRECONDITION(state.lineBuffer.length() > kPointPlace);
@@ -36,13 +37,14 @@ bool convertValue(ConverterState& state, std::int16_t& code) noexcept {
     state.lineBuffer.setAt(kPointPlace, kDecimalComma);
   }
   // The end test comes first, but it is false while a code is pending, so a
-  // pending failure always reaches the error test.
-  if (state.input.atEnd()) {
-    code = 0;
-    return false;
+  // pending failure always reaches the error test. Where the reading has
+  // seen that the end test is false and no code is pending, both are known.
+  code = 0;
+  if (lookMayEnd) {
+    if (state.input.atEnd()) return false;
+    code = textio::ioResult();
+    if (code > 0) return false;
   }
-  code = textio::ioResult();
-  if (code > 0) return false;
   // A value no double can hold ends the data like a token that is no number.
   if (!finite) return false;
   state.output.writeTextThenChar(state.lineBuffer, kCellTerminator);

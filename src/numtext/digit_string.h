@@ -12,6 +12,10 @@
 
 #include "textio/precondition.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace numtext {
 
 // The digits of the intermediate integer v < 10^18 (< 2^64).
@@ -72,8 +76,7 @@ constexpr std::uint64_t eightDigitWord(std::uint32_t x) noexcept {
   // one addition, with the remainder left where y was and the quotient above
   // it; (q << half) stays inside the lane. Splitting the other way round
   // (quotient below) needs y << half and a subtraction besides, and the
-  // byte reversal at the end costs less than that (a whole run: 493 to
-  // 479 instructions per value of bench/make_listing's listing, callgrind).
+  // byte reversal at the end costs less than that.
   const std::uint64_t upperHalf = x / kTenToFour;  // a 32-bit division
   const std::uint64_t halves = x + upperHalf * ((std::uint64_t{1} << 32) - kTenToFour);
   const std::uint64_t hundreds = ((halves * kDivideBy100Factor) >> kDivideBy100Shift) & kLow7In32;
@@ -100,6 +103,58 @@ inline void writeEightDigits(std::uint32_t x, char* out) noexcept {
   storeWordLowFirst(eightDigitWord(x), out);
 }
 
+// Writes the eight digits of high and then the eight digits of low (both
+// < 10^8, leading zeros kept) at out[0..15]: two eightDigitWord, the form
+// for every target.
+inline void writeSixteenDigitsPortable(std::uint32_t high, std::uint32_t low, char* out) noexcept {
+  storeWordLowFirst(eightDigitWord(high), out);
+  storeWordLowFirst(eightDigitWord(low), out + 8);
+}
+
+#if defined(__SSE2__)
+// writeSixteenDigitsPortable in the 16 byte lanes of one SSE2 register: the
+// same splits as eightDigitWord, both groups at once, with the quotient of
+// each split in the lower lane half so that the digits come out in order.
+// Each group is split into four-digit halves (32-bit lanes), each half into
+// pairs (16-bit lanes), each pair into digits (8-bit lanes).
+inline void writeSixteenDigitsSse2(std::uint32_t high, std::uint32_t low, char* out) noexcept {
+  CONVERTER_PRECONDITION(high < 100000000 && low < 100000000);
+  // x / 10^4 = (x * 3518437209) >> 45 for every x < 2^32: 3518437209 =
+  // ceil(2^45 / 10^4) exceeds 2^45 / 10^4 by 0.9, so the excess stays below
+  // 2^32 * 0.9 / 2^45 < 1/10^4. The product is 64 bits, one per group.
+  const __m128i groups = _mm_set_epi64x(static_cast<long long>(low), static_cast<long long>(high));
+  const __m128i upper =
+      _mm_srli_epi64(_mm_mul_epu32(groups, _mm_set1_epi32(static_cast<int>(3518437209u))), 45);
+  const __m128i lower = _mm_sub_epi32(groups, _mm_mul_epu32(upper, _mm_set1_epi32(10000)));
+  // The four halves in order, one to a 32-bit lane (< 10^4 < 2^16).
+  const __m128i halves = _mm_or_si128(upper, _mm_slli_epi64(lower, 32));
+  // y / 100 = (y * 5243) >> 19 for y < 10^4: 5243 = ceil(2^19 / 100)
+  // exceeds 2^19 / 100 by 0.12, and 10^4 * 0.12 / 2^19 < 1/100. The upper
+  // 16 bits of each lane are 0 and multiplied by 0, so they stay 0.
+  const __m128i hundreds = _mm_srli_epi16(_mm_mulhi_epu16(halves, _mm_set1_epi32(5243)), 3);
+  const __m128i belowHundred =
+      _mm_sub_epi16(halves, _mm_mullo_epi16(hundreds, _mm_set1_epi32(100)));
+  // The eight pairs in order, one to a 16-bit lane (< 100).
+  const __m128i pairs = _mm_or_si128(hundreds, _mm_slli_epi32(belowHundred, 16));
+  // p / 10 = (p * 6554) >> 16 for p < 100: 6554 = ceil(2^16 / 10) exceeds
+  // 2^16 / 10 by 0.4, and 100 * 0.4 / 2^16 < 1/10.
+  const __m128i tens = _mm_mulhi_epu16(pairs, _mm_set1_epi16(6554));
+  const __m128i ones = _mm_sub_epi16(pairs, _mm_mullo_epi16(tens, _mm_set1_epi16(10)));
+  const __m128i digits = _mm_or_si128(tens, _mm_slli_epi16(ones, 8));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_add_epi8(digits, _mm_set1_epi8('0')));
+}
+#endif
+
+// writeSixteenDigitsPortable, with SSE2 where the target has it (the same
+// bytes).
+inline void writeSixteenDigits(std::uint32_t high, std::uint32_t low, char* out) noexcept {
+#if defined(__SSE2__)
+  writeSixteenDigitsSse2(high, low, out);
+#else
+  writeSixteenDigitsPortable(high, low, out);
+#endif
+}
+
 // Writes v as exactly 18 digits with leading zeros at out[0..17]. Domain:
 // v < 10^18. Splits v by constant divisions into a leading pair and two
 // eight-digit groups.
@@ -121,8 +176,8 @@ inline void writeLeadingSixteenDigits(std::uint64_t v, char* out) noexcept {
   constexpr std::uint64_t kTenToTen = kTenToEight * 100;
   CONVERTER_PRECONDITION(v < kTenToTen * kTenToEight);
   const std::uint64_t high = v / kTenToTen;  // < 10^8
-  writeEightDigits(static_cast<std::uint32_t>(high), out);
-  writeEightDigits(static_cast<std::uint32_t>(v / 100 - high * kTenToEight), out + 8);
+  writeSixteenDigits(static_cast<std::uint32_t>(high),
+                     static_cast<std::uint32_t>(v / 100 - high * kTenToEight), out);
 }
 
 // kHalfUnit[count] is half a unit of the count-th of 18 digits:

@@ -38,9 +38,8 @@ void formatScientific(double value, std::int16_t width, textio::LineText& text) 
   if (width == detail::kCellTextWidth && static_cast<unsigned>(((bits >> 52) & 0x7FF) - 1) < 0x7FEu)
       [[likely]] {
     // A normal double in a table cell: the stages in integer code, which
-    // raise no flag, so one clearing leaves them all clear (with the cell
-    // text in one pass, a whole run: 645 to 592 instructions per value of
-    // bench/make_listing's listing, callgrind).
+    // raise no flag, so one clearing leaves them all clear, and the cell
+    // text is written in one pass.
     clearArithmeticFlags();
     detail::writeNormalDoubleCellText(
         text.resizeForOverwrite(detail::textLength(detail::kCellDigitCount)), bits);

@@ -23,11 +23,32 @@ inline constexpr ExtendedReal kDigitBound = ExtendedReal::fromBits(0x403A, 0xDE0
 
 namespace detail {
 
-// 19728 / 65536 = 0.301025..., just below log10(2) = 0.301029...
-// (19728 = floor(65536 * log10(2)) = floor(19728.3...)), so e * 19728 >> 16
-// never exceeds floor(e * log10(2)).
+// The estimate of a value's decimal exponent from its binary exponent e:
+// E = floor(e * 19728 / 65536). 19728 = floor(65536 * log10(2)) =
+// floor(19728.3...), so c = 19728 / 65536 = 0.301025... lies below
+// log10(2) = 0.301029... by d < 4.7e-6, and |e| * d < 0.077 for |e| <=
+// 16383. With F = floor(e * log10(2)):
+// - e >= 0: e * c lies at most 0.077 below e * log10(2), so E is F or
+//   F - 1 (F - 1 for 617 of the exponents 1..16383);
+// - e < 0: e * c lies at most 0.077 above e * log10(2), so E is F or
+//   F + 1 (F + 1 for 620 of the exponents -16383..-1, -877 and -681 among
+//   them).
+// A value x with 2^e <= x < 2^(e+1) has the decimal exponent D =
+// floor(log10(x)), F or F + 1. So E is D - 1, D or, for e < 0 alone, D + 1:
+// E = F - 1 with D = F + 1 would need log10(2) + 0.077 >= 1. Hence
+// 10^16 <= x * 10^(17 - E) < 10^19: one correction by ten (for E = D - 1)
+// brings the scaled value below 10^18, and where E = D + 1 it stays below
+// 10^17, and the first digit is 0.
 inline constexpr std::int32_t kLog10Of2Times65536 = 19728;
 inline constexpr int kLog10Of2Shift = 16;
+
+// E = floor(e * 19728 / 65536) for a binary exponent e in -16383..16383 (the
+// product fits 32 bits; >> on a negative value is arithmetic, a floor, in
+// C++20). |E| <= 4932.
+constexpr std::int16_t decimalExponentEstimate(std::int32_t binaryExponent) noexcept {
+  CONVERTER_PRECONDITION(binaryExponent >= -16383 && binaryExponent <= 16383);
+  return static_cast<std::int16_t>((binaryExponent * kLog10Of2Times65536) >> kLog10Of2Shift);
+}
 
 // The longest text of a finite value: sign, 18 digits, ".", "E", exponent
 // sign and four digits.
@@ -84,7 +105,7 @@ inline constexpr std::int16_t kCellTextWidth = 23;
 inline constexpr std::size_t kCellDigitCount = 15;
 static_assert(textLength(kCellDigitCount) == static_cast<std::size_t>(kCellTextWidth));
 
-// The largest |E| of writeCellText: every normal double has -308 <= E <= 308.
+// The largest |E| of a cell text: every normal double has -308 <= E <= 308.
 inline constexpr int kCellExponentLimit = 309;
 
 // kCellExponentTexts[E + kCellExponentLimit]: "E", the exponent sign and
@@ -113,8 +134,7 @@ inline constexpr std::array<std::uint64_t, 2 * kCellExponentLimit + 1> kCellExpo
 // written as one word at text[2..17]; the first digit is then copied to
 // text[1], the "." takes its place, and the exponent part from
 // kCellExponentTexts covers the 16th digit: no division for the first
-// digit alone (a whole run: 513 to 503 instructions per value of
-// bench/make_listing's listing, callgrind, with the 32-bit division below).
+// digit alone.
 // text[23] and text[24] are overwritten. Domain: text has room for 25
 // characters, rounded < 10^18, |exponent| <= kCellExponentLimit (the
 // exponent after a carry off the front included).
@@ -132,33 +152,19 @@ inline void writeRoundedCellText(char* text, bool negative, int exponent,
   const std::uint32_t rest = static_cast<std::uint32_t>(rounded >> 2) -
                              static_cast<std::uint32_t>(high) * kQuarterTenToTen;
   const std::uint32_t low = rest / 25;
-  const std::uint64_t highWord = eightDigitWord(static_cast<std::uint32_t>(high));
-  storeWordLowFirst(eightDigitWord(low), text + 10);
-  storeWordLowFirst(highWord, text + 2);
+  writeSixteenDigits(static_cast<std::uint32_t>(high), low, text + 2);
   text[0] = negative ? '-' : ' ';
-  text[1] = static_cast<char>(highWord & 0xFF);  // the first digit
+  text[1] = text[2];  // the first digit
   text[2] = '.';
   storeWordLowFirst(kCellExponentTexts[static_cast<std::size_t>(exponent + kCellExponentLimit)],
                     text + 17);
 }
 
-// composeText with count 15 (the cell's 23 characters at text[0..22]), in
-// fewer steps: the 18 digits rounded half up to 15 and written by
-// writeRoundedCellText. text[23] and text[24] are overwritten. Domain: text
-// has room for 25 characters, digits < 10^18, |exponent| <=
-// kCellExponentLimit - 1 (one more after a carry).
-inline void writeCellText(char* text, bool negative, std::int16_t exponent,
-                          std::uint64_t digits) noexcept {
-  CONVERTER_PRECONDITION(digits < kTenToEighteen && exponent > -kCellExponentLimit &&
-                         exponent < kCellExponentLimit);
-  const RoundedDigits rounded = roundHalfUp(digits, kCellDigitCount);
-  writeRoundedCellText(text, negative, exponent + (rounded.carriedOut ? 1 : 0), rounded.digits);
-}
-
 }  // namespace detail
 
 // A positive value as E and v with value ~ v * 10^(E - 17) and v < 10^18.
-// v < 10^17 (a leading digit 0) where the estimate of E was one too large.
+// v < 10^17 (a leading digit 0) where the estimate of E was one above the
+// value's decimal exponent D (kLog10Of2Times65536).
 struct ScaledDecimal {
   std::int16_t exponent = 0;  // E
   std::uint64_t digits = 0;   // v, the 18-digit integer
@@ -171,19 +177,8 @@ namespace detail {
 inline std::uint64_t nearestIntegerOfSignificand(std::uint64_t significand,
                                                  int fractionBits) noexcept {
   CONVERTER_PRECONDITION(fractionBits >= 0 && fractionBits <= 63);
-  const std::uint64_t integer = significand >> fractionBits;
-  // significand << (63 - fractionBits) holds the integer's last bit at bit
-  // 63 and the fraction below it; rotated by one, the fraction's half lies
-  // at bit 63 and the last bit at bit 0, any bits between being 0. So it
-  // exceeds 2^63 exactly when the fraction lies above the half, or at it
-  // with the integer odd: ties to even in one compare, without a mask, a
-  // half or an odd-dependent bound to build (a whole run: 496 to 493
-  // instructions per value of bench/make_listing's listing, callgrind).
-  // No branch, as whether it rounds up is random in the data
-  // (convertRowsInMemory in bench/convert_rows_bench.cpp: 6.62 to 5.93 ms,
-  // median of 7, with the other roundings taken the same way).
-  const std::uint64_t roundWord = std::rotl(significand << (63 - fractionBits), 1);
-  return integer + (roundWord > ExtendedReal::kIntegerBit ? 1 : 0);
+  // No branch, as whether it rounds up is random in the data.
+  return (significand >> fractionBits) + (roundsUpDropping(significand, fractionBits) ? 1 : 0);
 }
 
 }  // namespace detail
@@ -220,9 +215,11 @@ inline std::uint64_t roundedTenth(std::uint64_t v) noexcept {
   // with b >= 61.
   std::uint64_t significand = (quotient << fractionBits) | (scaledRemainder / ten);
   const std::uint64_t rest = scaledRemainder % ten;
-  // Above the half (5), or at it with the significand odd; no branch
-  // (convertRowsInMemory, as in nearestInteger).
-  significand += rest > 5 - (significand & 1) ? 1 : 0;
+  // Above the half (5); no branch, as whether it rounds up is random in the
+  // data. rest is never the half itself: scaledRemainder = remainder *
+  // 2^fractionBits is even, and so is its remainder by ten, so ties to even
+  // has nothing to decide.
+  significand += rest > 5 ? 1 : 0;
   return detail::nearestIntegerOfSignificand(significand, fractionBits);
 }
 
@@ -250,12 +247,10 @@ inline ScaledDecimal scaleToEighteenDigits(ExtendedReal magnitude) noexcept {
                          magnitude.exponentField() < ExtendedReal::kMaxExponentField);
   const std::int32_t binaryExponent =
       static_cast<std::int32_t>(magnitude.exponentField()) - ExtendedReal::kExponentBias;
-  // |binaryExponent| <= 16383, so the product fits 32 bits; >> on a negative
-  // value is arithmetic (floor) in C++20.
-  std::int16_t exponent = static_cast<std::int16_t>(
-      (binaryExponent * detail::kLog10Of2Times65536) >> detail::kLog10Of2Shift);
+  const std::int16_t exponent = detail::decimalExponentEstimate(binaryExponent);
   // |exponent| <= 4932, so 17 - exponent fits 16 bits. The estimate is at
-  // most one too small, so the scaled value stays below 10^19 < 2^64.
+  // least D - 1 (kLog10Of2Times65536), so the scaled value stays below
+  // 10^19 < 2^64.
   return correctedByTen({exponent, nearestInteger(scaleByPowerOfTen<kFlags>(
                                        magnitude, static_cast<std::int16_t>(17 - exponent)))});
 }
@@ -282,37 +277,28 @@ inline ScaledDecimal scaleNormalDoubleUncorrected(std::uint64_t bits) noexcept {
                     kScaleSafeFieldLimit >= 0x7FE + 15360 - 1023,
                 "every normal double scales by a tabulated power, inside the safe fields");
   const std::int32_t binaryExponent = doubleField - kDoubleBias;
-  const auto exponent =
-      static_cast<std::int16_t>((binaryExponent * kLog10Of2Times65536) >> kLog10Of2Shift);
+  const std::int16_t exponent = decimalExponentEstimate(binaryExponent);
   const RoundedSignificand scaled =
       scaleSignificandByTabulatedPower(field, significand, 17 - exponent);
-  // The scaled value lies above 10^16 (the estimate of E is at most one too
-  // large) and below 10^19, so it keeps 0 to 10 bits after the point.
+  // The scaled value lies from 10^16 (the estimate of E is at most D + 1)
+  // up to below 10^19 (it is at least D - 1; kLog10Of2Times65536), so it
+  // keeps 0 to 10 bits after the point.
   return {exponent, nearestIntegerOfSignificand(scaled.significand,
                                                 ExtendedReal::kExponentBias + 63 - scaled.field)};
 }
 
 }  // namespace detail
 
-// scaleToEighteenDigits of the magnitude of a normal double, given by its
-// bits (the sign bit is ignored): the same E and v, bit for bit, in integer
-// code, raising no flag: scaleNormalDoubleUncorrected and, when v >= 10^18,
-// v / 10 rounded to an integer and E + 1. Domain: the exponent field of
-// bits from 1 to 7FEh.
-inline ScaledDecimal scaleNormalDoubleToEighteenDigits(std::uint64_t bits) noexcept {
-  return correctedByTen(detail::scaleNormalDoubleUncorrected(bits));
-}
-
 namespace detail {
 
 // The cell text of a normal double given by its bits, at text[0..22]:
-// scaleNormalDoubleToEighteenDigits and writeCellText, with one test where
-// they have two. v + 5 * 10^2 < 10^18 means both that v needs no correction
-// by ten and that the rounding to 15 digits carries no digit off the front;
-// only otherwise (v >= 10^18 - 500) are the correction and the carry looked
-// at (a whole run: 503 to 496 instructions per value of bench/make_listing's
-// listing, callgrind). text[23] and text[24] are overwritten. Domain: text
-// has room for 25 characters, the exponent field of bits from 1 to 7FEh.
+// scaleNormalDoubleUncorrected, the correction by ten and the rounding to
+// 15 digits, with one test where they have two. v + 5 * 10^2 < 10^18 means
+// both that v needs no correction by ten and that the rounding to 15 digits
+// carries no digit off the front; only otherwise (v >= 10^18 - 500) are the
+// correction and the carry looked at. text[23] and text[24] are
+// overwritten. Domain: text has room for 25 characters, the exponent field
+// of bits from 1 to 7FEh.
 inline void writeNormalDoubleCellText(char* text, std::uint64_t bits) noexcept {
   const ScaledDecimal scaled = scaleNormalDoubleUncorrected(bits);
   int exponent = scaled.exponent;

@@ -1,9 +1,9 @@
 #pragma once
 
-// The two stages of parseNumberToken: one scan of a token's bytes into a
+// The two stages of reading a number token: one scan of its bytes into a
 // small description, and the value that the arithmetic gives for it. They
-// are defined here, inline, so that parseNumberToken runs them without calls
-// and tests can run each on its own.
+// are defined here, inline, so that readNumber runs them without calls and
+// tests can run each on its own.
 
 #include <bit>
 #include <cstddef>
@@ -26,8 +26,8 @@ inline constexpr std::size_t kExactDigitCount = 19;
 
 // A token that follows the number grammar, taken apart.
 //
-// Invariants (as scanNumber leaves it for a number of at most 64 bytes, and
-// scanNumberToken for every token it accepts): digitCount <= 64;
+// Invariants (as scanNumber leaves it for a number of at most 64 bytes):
+// digitCount <= 64;
 // 0 <= fractionDigits <= 63 and fractionDigits <= digitCount;
 // -4998 <= writtenExponent <= 4998. With digitCount <= kExactDigitCount,
 // exactDigits is the integer that the digits form, read without the point;
@@ -122,15 +122,14 @@ inline constexpr std::size_t kNumberScanSlack = 8;
 // within text[0 .. 254], and kNumberScanSlack bytes from it on are readable.
 // One pass over the bytes, in integer operations only: touches neither the
 // arithmetic flags nor any other state. Always inlined: with a second call
-// in readNumber's rare path the compiler once left it out of line, and a
-// whole run took 683 instead of 617 instructions per value of
-// bench/make_listing's listing (callgrind).
+// in readNumber's rare path the compiler once left it out of line, which
+// passed the description through memory.
 [[gnu::always_inline]] inline std::size_t scanNumber(const std::uint8_t* text,
                                                      NumberToken& out) noexcept {
   // Sign, only as the first byte. Signs are random in a listing, so this is
-  // done without branches: with the roundings, the exponent mark and the
-  // exponent sign taken the same way, convertRowsInMemory
-  // (bench/convert_rows_bench.cpp) went from 6.62 to 5.93 ms, median of 7.
+  // done without branches, as the roundings, the exponent mark and the
+  // exponent sign are: a branch on a random sign is mispredicted half the
+  // time.
   out.negative = text[0] == '-';
   std::size_t i = (text[0] == '+' || text[0] == '-') ? 1 : 0;
   const std::size_t mantissaStart = i;
@@ -168,21 +167,19 @@ inline constexpr std::size_t kNumberScanSlack = 8;
   // bit 5 set.
   if ((text[i] | 0x20) != 'e') return i;
   ++i;
-  // The exponent's sign is random in a listing: taken without branches
-  // (convertRowsInMemory, as for the mantissa's sign above).
+  // The exponent's sign is random in a listing: taken without branches, as
+  // the mantissa's sign above.
   const bool exponentNegative = text[i] == '-';
   i += static_cast<std::size_t>(exponentNegative | (text[i] == '+'));
   // Two's-complement negation when the sign was "-", without a branch
-  // (the compiler had made it a jump on a random sign; convertRowsInMemory,
-  // as above): (p ^ ~0) - ~0 = ~p + 1 = -p, and (p ^ 0) - 0 = p.
+  // (the compiler had made it a jump on a random sign):
+  // (p ^ ~0) - ~0 = ~p + 1 = -p, and (p ^ 0) - 0 = p.
   const std::uint32_t negateMask = 0u - static_cast<std::uint32_t>(exponentNegative);
   const auto first = static_cast<std::uint32_t>(text[i] - '0');
   const auto second = static_cast<std::uint32_t>(text[i + 1] - '0');
   if (first <= 9 && second <= 9 && static_cast<std::uint8_t>(text[i + 2] - '0') > 9) {
     // Two digits, as most exponents of a listing have: no limit to hold and
-    // no range to test (a whole run: 617 to 604 instructions per value of
-    // bench/make_listing's listing, callgrind; with the range test left out,
-    // 513 to 511).
+    // no range to test.
     out.writtenExponent =
         static_cast<std::int32_t>(((first * 10 + second) ^ negateMask) - negateMask);
     return i + 2;
@@ -227,22 +224,6 @@ inline bool scanWholeToken(const std::uint8_t* token, std::size_t length,
   return scanNumber(token, out) == length;
 }
 
-// Checks the whole of token[0 .. length-1] (length 1 to 64) against the
-// number grammar of scanNumber: true, with out filled in, when all of it is
-// one number; false otherwise (out then unspecified). out.mantissa points
-// into token. Scans a copy of the bytes followed by zeros, so token itself
-// needs no readable bytes behind it.
-inline bool scanNumberToken(const std::uint8_t* token, std::size_t length,
-                            NumberToken& out) noexcept {
-  if (length == 0 || length > kMaxNumberTokenLength) return false;
-  std::uint8_t padded[kMaxNumberTokenLength + kNumberScanSlack];
-  std::memcpy(padded, token, length);
-  std::memset(padded + length, 0, kNumberScanSlack);
-  if (!scanWholeToken(padded, length, out)) return false;
-  out.mantissa = token + (out.mantissa - padded);
-  return true;
-}
-
 namespace detail {
 
 // The scale of a scanned token: |writtenExponent - fractionDigits| <=
@@ -263,8 +244,7 @@ constexpr bool hasTabulatedValue(const NumberToken& token) noexcept {
 // the digits as a normalised significand, then one scaling by a tabulated
 // power, unpacked. The accumulated integer (1 to 2^64 - 1) lies in the fields
 // that every tabulated power keeps normal, so the value is finite and normal
-// (a whole run: 546 to 532 instructions per value of bench/make_listing's
-// listing, callgrind; with the test for an infinity left out, 500 to 492).
+// and needs no test for an infinity.
 [[gnu::always_inline]] inline ExtendedReal tabulatedTokenValue(const NumberToken& token) noexcept {
   CONVERTER_PRECONDITION(hasTabulatedValue(token));
   static_assert(ExtendedReal::kExponentBias >= kScaleSafeFieldMargin &&
@@ -286,19 +266,18 @@ constexpr bool hasTabulatedValue(const NumberToken& token) noexcept {
 // scaleByPowerOfTen by writtenExponent - fractionDigits, then negated if
 // negative (exactly; a zero becomes -0). While the digits so far form an
 // integer below 2^64 the accumulation is exact, so it runs in 64-bit
-// integers, which gives the same value as the rounded steps. Runs in the
-// caller's arithmetic mode and raises its flags: overflow leaves an infinity
-// and kOverflow, which the caller must test. token must satisfy the
-// NumberToken invariants. FlagRaising::kSkip: the same value, the flags
-// unspecified; the caller tests the result for an infinity instead (and
-// takes the tokens of detail::hasTabulatedValue by tabulatedTokenValue, as
-// numberValue does).
-template <FlagRaising kFlags = FlagRaising::kRaise>
+// integers, which gives the same value as the rounded steps. Overflow
+// leaves an infinity, with the
+// flags unspecified: the caller tests the result for an infinity instead
+// (and takes the tokens of detail::hasTabulatedValue by
+// tabulatedTokenValue, as numberValue does). token must satisfy the
+// NumberToken invariants.
 [[gnu::always_inline]] inline ExtendedReal numberTokenValue(const NumberToken& token) noexcept {
   const ExtendedReal accumulator =
       token.manyDigits ? detail::accumulateManyDigits(token.mantissa, token.mantissaLength)
                        : ExtendedReal::fromUnsigned(token.exactDigits);
-  const ExtendedReal magnitude = scaleByPowerOfTen<kFlags>(accumulator, detail::tokenScale(token));
+  const ExtendedReal magnitude =
+      scaleByPowerOfTen<FlagRaising::kSkip>(accumulator, detail::tokenScale(token));
   // Exact negation by the sign bit alone, without a branch on the sign.
   const auto signBit = static_cast<std::uint16_t>(token.negative ? ExtendedReal::kSignMask : 0);
   return ExtendedReal::fromBits(static_cast<std::uint16_t>(magnitude.signExponent() ^ signBit),

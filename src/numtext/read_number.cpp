@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "number_value.h"
 #include "numtext/byte_lanes.h"
-#include "parse_number_token.h"
 #include "textio/io_result.h"
 #include "textio/text_file.h"
 
@@ -46,9 +46,7 @@ ExtendedReal notANumber() noexcept {
 
 // The value of a scanned number whose token has been consumed, or
 // notANumber() when it overflows. Always inlined, as numberValue is: left
-// out of line, it passes the description through memory, and a whole run
-// took 476 instead of 442 instructions per value of bench/make_listing's
-// listing (callgrind).
+// out of line, it passes the description through memory.
 [[gnu::always_inline]] inline ExtendedReal scannedValue(const NumberToken& scanned) noexcept {
   ExtendedReal value;
   if (numberValue(scanned, value)) return value;
@@ -71,9 +69,7 @@ ExtendedReal readTokenByBytes(textio::TextReader& reader, std::size_t cutRun) no
     // A number cut by the end of the buffered bytes, which is most of them
     // (most refills fall inside a token): its first piece and the start of
     // the refilled bytes are copied as blocks and scanned together, and when
-    // the token ends inside that start it is taken at once (a whole run: 511
-    // to 505 instructions per value of bench/make_listing's listing,
-    // callgrind).
+    // the token ends inside that start it is taken at once.
     const std::uint8_t* const begin = reader.unreadBegin();
     std::memcpy(token, begin, cutRun <= kPieceCopy ? kPieceCopy : cutRun);
     length = cutRun;
@@ -118,45 +114,70 @@ ExtendedReal readTokenByBytes(textio::TextReader& reader, std::size_t cutRun) no
 
 }  // namespace
 
-ExtendedReal readNumber(textio::TextReader& reader) noexcept {
+ExtendedReal readNumber(textio::TextReader& reader, bool& lookMayEnd) noexcept {
+  lookMayEnd = true;
   if (!reader.checkRead()) return ExtendedReal{};
 
   // Skip separators. The end of the text, a failed refill (its code stays
   // pending) and a 0x1A byte all mean that no token follows. The end mark
-  // behind the buffered bytes stops the loop at their end, where the buffer
-  // is refilled, so an exhausted buffer costs no test up front (with the
-  // scan's gathering of a cut token, a whole run: 608 to 597 instructions
-  // per value of bench/make_listing's listing, callgrind).
+  // behind the bytes in hand stops the loop there, where the buffer is
+  // refilled, so an exhausted buffer costs no test up front; bytes that the
+  // next refills deliver in place are skipped in place, through those
+  // refills. The separators are consumed together with the token.
+  const std::uint8_t* begin;
   const std::uint8_t* p;
   for (;;) {
-    const std::uint8_t* const begin = reader.unreadBegin();
+    begin = reader.unreadBegin();
     p = begin;
     while (*p <= kLastSeparatorByte && *p != textio::kEofMark) ++p;
-    reader.consume(static_cast<std::size_t>(p - begin));
-    if (*p != textio::kEofMark) break;                   // a token byte
-    if (p != reader.unreadEnd()) return ExtendedReal{};  // a 0x1A byte
-    if (!reader.bufferUnread()) return ExtendedReal{};   // no token: +0, no code
+    if (p != reader.scanEnd()) {
+      if (*p != textio::kEofMark) break;  // a token byte
+      reader.consumeInPlace(static_cast<std::size_t>(p - begin));
+      return ExtendedReal{};  // a 0x1A byte
+    }
+    reader.consumeInPlace(static_cast<std::size_t>(p - begin));
+    if (!reader.bufferUnread()) return ExtendedReal{};  // no token: +0, no code
   }
 
-  // The common case: a number whose token ends inside the buffered bytes is
-  // scanned where it stands, in one pass that also finds its end (a whole
-  // run: 645 to 608 instructions per value, callgrind). Anything
-  // else (a token that breaks the grammar, runs on past the buffered bytes
-  // or is longer than 64 bytes) is read byte by byte.
+  // The common case: a number whose token ends inside the bytes in hand is
+  // scanned where it stands, in one pass that also finds its end, and
+  // consumed in place, across a refill if it is cut by one. Anything else (a
+  // token that breaks the grammar, runs on past the bytes in hand or is
+  // longer than 64 bytes) is read byte by byte.
   // Every parse, by either path, starts and ends with clear flags.
   const ConversionFlagsScope flagsScope;
   NumberToken scanned;
   const std::size_t stop = scanNumber(p, scanned);
-  if (stop == 0 || stop > kMaxNumberTokenLength || p[stop] > kLastSeparatorByte) {
-    return readTokenByBytes(reader, 0);
+  const std::uint8_t* const end = p + stop;
+  if (stop == 0 || stop > kMaxNumberTokenLength || *end > kLastSeparatorByte ||
+      end == reader.scanEnd()) [[unlikely]] {
+    // The scan met the end of the bytes in hand, all of which it took, when
+    // end is scanEnd(): the token may go on behind a refill that asks the
+    // platform.
+    const bool cutAtRefill = stop != 0 && end == reader.unreadEnd() && end == reader.scanEnd() &&
+                             stop <= kMaxNumberTokenLength;
+    reader.consumeInPlace(static_cast<std::size_t>(p - begin));
+    return readTokenByBytes(reader, cutAtRefill ? stop : 0);
   }
-  if (p + stop == reader.unreadEnd()) {
-    // The scan met the end of the buffered bytes, all of which it took: the
-    // token may go on behind a refill.
-    return readTokenByBytes(reader, stop);
+  // The byte that ended the token is the next look's, unless it stands
+  // behind the refill that consuming the token makes.
+  bool endMayFollow;
+  if (end < reader.unreadEnd()) [[likely]] {
+    reader.consume(static_cast<std::size_t>(end - begin));
+    endMayFollow = *end == textio::kEofMark;
+  } else {
+    reader.consumeInPlace(static_cast<std::size_t>(end - begin));
+    endMayFollow = reader.lookMayEnd();
   }
-  reader.consume(stop);
-  return scannedValue(scanned);
+  ExtendedReal value;
+  if (!numberValue(scanned, value)) return notANumber();
+  lookMayEnd = endMayFollow;
+  return value;
+}
+
+ExtendedReal readNumber(textio::TextReader& reader) noexcept {
+  bool lookMayEnd;
+  return readNumber(reader, lookMayEnd);
 }
 
 }  // namespace numtext

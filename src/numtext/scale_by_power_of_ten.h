@@ -62,9 +62,8 @@ extern const std::array<std::uint64_t, kTabulatedPowerLimit + 1> kTabulatedRecip
 // division by p takes its reciprocal from kTabulatedReciprocals.
 // Overflow gives infinity, underflow a subnormal or zero, with their flags.
 // Always inlined: at its two calls in the tool (reading and formatting) its
-// tabulated path is a table look-up and one operation, and when the
-// compiler's budget once left it out of line a whole run took 44 more
-// instructions per value of bench/make_listing's listing (callgrind).
+// tabulated path is a table look-up and one operation, which a call would
+// outweigh, and the compiler's budget once left it out of line.
 // FlagRaising::kSkip: the same value, the flags unspecified.
 template <FlagRaising kFlags = FlagRaising::kRaise>
 [[gnu::always_inline]] inline ExtendedReal scaleByPowerOfTen(ExtendedReal x,
@@ -94,35 +93,12 @@ ExtendedReal scaleByPowerOfTenGeneral(ExtendedReal x, std::int16_t n) noexcept;
 // raising kInexact) on its own. Domain: magnitude <= 4096.
 ExtendedReal stepwisePowerOfTen(unsigned magnitude) noexcept;
 
-// A product or quotient rounded once to a 64-bit significand, to nearest
-// with ties to even, unpacked: value = significand * 2^(field - 16383 - 63).
-struct RoundedSignificand {
-  int field;
-  std::uint64_t significand;
-};
-
-// roundNormal's rounding without the sign and without packing the result
-// into an ExtendedReal; raises no flag. Domain: r in the normal range with
-// room for the carry.
-inline RoundedSignificand roundSignificand(const UnroundedResult& r) noexcept {
-  CONVERTER_PRECONDITION(leavesRoomForCarry(r.field) && (r.high & ExtendedReal::kIntegerBit) != 0);
-  std::uint64_t high = r.high + (roundsUp(r.high, r.low) ? 1u : 0u);
-  int field = r.field;
-  if (high == 0) [[unlikely]] {  // the carry ran out of the 64 bits
-    high = ExtendedReal::kIntegerBit;
-    ++field;
-  }
-  return {field, high};
-}
-
 // The value significand * 2^(field - 16383 - 63) times 10^n, rounded once
 // as scaleByPowerOfTen rounds it, unpacked and raising no flag. Domain:
 // bit 63 of significand set, field from kScaleSafeFieldMargin to
 // kScaleSafeFieldLimit (the result is then normal with room for the carry),
 // |n| <= kTabulatedPowerLimit. n = 0 multiplies by the tabulated 10^0 = 1,
-// which leaves the value as it is without a branch of its own (a whole run:
-// 477.5 to 475.3 instructions per value of bench/make_listing's listing,
-// callgrind).
+// which leaves the value as it is without a branch of its own.
 [[gnu::always_inline]] inline RoundedSignificand scaleSignificandByTabulatedPower(
     int field, std::uint64_t significand, int n) noexcept {
   CONVERTER_PRECONDITION((significand & ExtendedReal::kIntegerBit) != 0 &&
@@ -140,12 +116,11 @@ inline RoundedSignificand roundSignificand(const UnroundedResult& r) noexcept {
   std::uint64_t remainder;
   std::uint64_t quotient = divide128By64WithReciprocal(
       dividend.high, dividend.low, divisor, kTabulatedReciprocals[magnitude], &remainder);
-  // The quotient has bit 63 set; it rounds up above half the divisor, or
-  // at the half when odd: remainder + (quotient & 1) > divisor - remainder,
-  // without forming divideAligned's round word (formatScientific alone on
-  // the values of bench/format_scientific_bench.cpp's kind: 168 to 166
-  // instructions per value, a quarter of them divided, callgrind).
-  quotient += remainder + (quotient & 1) > divisor - remainder ? 1 : 0;
+  // The quotient has bit 63 set; it rounds up above half the divisor,
+  // remainder > divisor - remainder, without forming divideAligned's round
+  // word. It is never at the half (divideAligned gives the reason), so ties to
+  // even has nothing to decide.
+  quotient += remainder > divisor - remainder ? 1 : 0;
   if (quotient == 0) [[unlikely]] {  // the carry ran out of the 64 bits
     return {dividend.field + 1, ExtendedReal::kIntegerBit};
   }
@@ -172,8 +147,7 @@ template <FlagRaising kFlags>
     if constexpr (kFlags == FlagRaising::kRaise) raiseArithmeticFlags(entry.flags);
     // The product or quotient is normal with room for the rounding carry,
     // so it is rounded at once: the same steps as * and / without their
-    // range tests (a whole run: 706 to 675 instructions per value of
-    // bench/make_listing's listing, callgrind).
+    // range tests.
     const auto sign = static_cast<std::uint16_t>(x.signExponent() & ExtendedReal::kSignMask);
     if constexpr (kFlags == FlagRaising::kSkip) {
       const detail::RoundedSignificand r =

@@ -70,28 +70,51 @@ int BlockPlatform::createForWriting(const char* name, Channel& channel) noexcept
   return 0;
 }
 
+int BlockPlatform::takeFromBlock(ReadSlot& slot, std::size_t capacity, PlaceRead& got) noexcept {
+  CONVERTER_PRECONDITION(slot.position <= slot.fill && slot.fill <= blockSize_);
+  got = {};
+  if (slot.position == slot.fill) {
+    slot.position = 0;
+    slot.fill = 0;
+    slot.block[0] = kReadPlaceMark;
+    std::size_t delivered = 0;
+    const int code = inner_->read(slot.channel, slot.block, blockSize_, delivered);
+    if (code != 0) return code;
+    // An end is delivered as the end, and asked again by the next read.
+    if (delivered == 0) return 0;
+    slot.fill = delivered <= blockSize_ ? delivered : blockSize_;
+    slot.block[slot.fill] = kReadPlaceMark;
+  }
+  const std::size_t left = slot.fill - slot.position;
+  const std::size_t count = capacity < left ? capacity : left;
+  got.bytes = slot.block + slot.position;
+  got.delivered = count;
+  got.following = left - count;
+  slot.position += count;
+  return 0;
+}
+
 int BlockPlatform::read(Channel channel, std::uint8_t* buffer, std::size_t capacity,
                         std::size_t& delivered) noexcept {
   ReadSlot* slot = readSlot(channel);
   if (slot == nullptr || capacity == 0) return inner_->read(channel, buffer, capacity, delivered);
-  CONVERTER_PRECONDITION(slot->position <= slot->fill && slot->fill <= blockSize_);
-  delivered = 0;
-  if (slot->position == slot->fill) {
-    slot->position = 0;
-    slot->fill = 0;
-    std::size_t got = 0;
-    const int code = inner_->read(channel, slot->block, blockSize_, got);
-    if (code != 0) return code;
-    // An end is delivered as the end, and asked again by the next read.
-    if (got == 0) return 0;
-    slot->fill = got <= blockSize_ ? got : blockSize_;
+  PlaceRead got;
+  const int code = takeFromBlock(*slot, capacity, got);
+  if (got.delivered != 0) std::memcpy(buffer, got.bytes, got.delivered);
+  delivered = got.delivered;
+  return code;
+}
+
+bool BlockPlatform::readInPlace(Channel channel, std::size_t capacity, int& code,
+                                PlaceRead& got) noexcept {
+  ReadSlot* slot = readSlot(channel);
+  if (slot == nullptr || capacity == 0) {
+    code = 0;
+    got = {};
+    return false;
   }
-  const std::size_t left = slot->fill - slot->position;
-  const std::size_t count = capacity < left ? capacity : left;
-  std::memcpy(buffer, slot->block + slot->position, count);
-  slot->position += count;
-  delivered = count;
-  return 0;
+  code = takeFromBlock(*slot, capacity, got);
+  return true;
 }
 
 int BlockPlatform::writeAllAt(Channel channel, std::uint64_t offset, const std::uint8_t* bytes,

@@ -10,9 +10,7 @@ constexpr std::uint8_t kLineFeed = 0x0A;
 void TextReader::open(const LineText& name) noexcept {
   if (isOpen()) close();
   const bool standard = keepName(name);
-  position_ = 0;
-  fill_ = 0;
-  markUnreadEnd();
+  useOwnBuffer(0);
   atPhysicalEnd_ = false;
   state_ = State::kOpenForReading;
   isStandardChannel_ = standard;
@@ -29,26 +27,45 @@ void TextReader::open(const LineText& name) noexcept {
 
 bool TextReader::refill() noexcept {
   if (atPhysicalEnd_) {
-    position_ = 0;
-    fill_ = 0;
-    markUnreadEnd();
+    useOwnBuffer(0);
     return false;
   }
-  std::size_t delivered = 0;
-  const int code = platform_->read(channel_, buffer_, kTextBufferSize, delivered);
-  position_ = 0;
+  int code = 0;
+  std::size_t fill = 0;
+  PlaceRead got;
+  if (platform_->readInPlace(channel_, kTextBufferSize, code, got)) {
+    CONVERTER_PRECONDITION(got.delivered <= kTextBufferSize);
+    if (code == 0 && got.delivered != 0) {
+      next_ = got.bytes;
+      end_ = got.bytes + got.delivered;
+      scanEnd_ = end_ + got.following;
+      return true;
+    }
+  } else {
+    std::size_t delivered = 0;
+    code = platform_->read(channel_, buffer_, kTextBufferSize, delivered);
+    // A platform never delivers more than asked; the clamp keeps at most
+    // 128 bytes to a refill even if one misbehaves.
+    if (code == 0) fill = delivered < kTextBufferSize ? delivered : kTextBufferSize;
+  }
+  useOwnBuffer(fill);
   if (code != 0) {
-    fill_ = 0;
-    markUnreadEnd();
     storeIoError(static_cast<std::int16_t>(code));
     return false;
   }
-  // A platform never delivers more than asked; the clamp keeps the invariant
-  // fill_ <= 128 even if one misbehaves.
-  fill_ = delivered < kTextBufferSize ? delivered : kTextBufferSize;
-  markUnreadEnd();
-  atPhysicalEnd_ = fill_ == 0;
+  atPhysicalEnd_ = fill == 0;
   return !atPhysicalEnd_;
+}
+
+void TextReader::crossRefills(const std::uint8_t* to) noexcept {
+  while (to > end_) {
+    const std::uint8_t* const expected = end_;
+    next_ = end_;
+    const bool delivered = refill();
+    CONVERTER_PRECONDITION(delivered && next_ == expected);
+    if (!delivered) return;
+  }
+  next_ = to;
 }
 
 void TextReader::readLine(LineText& line) noexcept {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "numtext/extended_real.h"
+#include "numtext_test_support.h"
 
 namespace numtext {
 namespace {

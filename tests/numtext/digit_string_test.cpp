@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace numtext {
 namespace {
@@ -59,6 +60,28 @@ TEST(DigitString, EighteenDigitsKeepLeadingZerosAndEveryGroup) {
     char leading[16];
     writeLeadingSixteenDigits(v, leading);
     ASSERT_EQ(std::string(leading, 16), referenceDigits(v, 18).substr(0, 16)) << v;
+  }
+}
+
+// The sixteen digits of two groups by the form in use (SSE2 where the target
+// has it) and by the portable one, at the edges of each group (0, powers of
+// ten and their neighbours, 10^8 - 1) and at random.
+TEST(DigitString, SixteenDigitsInUseMatchThePortableForm) {
+  std::vector<std::uint32_t> groups = {0, 99999999};
+  for (std::uint32_t power = 1; power < 100000000; power *= 10) {
+    groups.insert(groups.end(), {power - 1, power, power + 1});
+  }
+  std::mt19937 random(0x5EED0016);
+  for (int i = 0; i < 2000; ++i) groups.push_back(static_cast<std::uint32_t>(random() % 100000000));
+  for (const std::uint32_t high : groups) {
+    for (std::size_t k = 0; k < groups.size(); k += 7) {
+      const std::uint32_t low = groups[(k + high) % groups.size()];
+      char inUse[16];
+      char portable[16];
+      writeSixteenDigits(high, low, inUse);
+      writeSixteenDigitsPortable(high, low, portable);
+      ASSERT_EQ(std::string(inUse, 16), std::string(portable, 16)) << high << " " << low;
+    }
   }
 }
 

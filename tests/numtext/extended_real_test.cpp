@@ -321,9 +321,10 @@ TEST(ExtendedRealRounding, RoundsUpAboveTheHalfAndAtTheHalfOnlyWhenOdd) {
   }
 }
 
-// The reciprocal division agrees with the long division for normalised
-// divisors, at the edges of its domain (high = divisor - 1, all-ones and
-// all-zero low words, divisors 2^63 and 2^64 - 1) and at random; the
+// The reciprocal division and divide128By64 (the hardware division where
+// the target has it) agree with the long division for normalised divisors,
+// at the edges of their domain (high = divisor - 1, all-ones and all-zero
+// low words, divisors 2^63 and 2^64 - 1) and at random; the
 // reciprocal itself meets its definition
 // (2^64 + r) * d <= 2^128 - 1 < (2^64 + r + 1) * d.
 TEST(UInt128Helpers, ReciprocalDivisionMatchesTheLongDivision) {
@@ -353,6 +354,9 @@ TEST(UInt128Helpers, ReciprocalDivisionMatchesTheLongDivision) {
             detail::divide128By64WithReciprocal(high, low, divisor, reciprocal, &remainder);
         ASSERT_EQ(quotient, expected) << high << ":" << low << " / " << divisor;
         ASSERT_EQ(remainder, expectedRemainder) << high << ":" << low << " / " << divisor;
+        std::uint64_t inUseRemainder = 0;
+        ASSERT_EQ(detail::divide128By64(high, low, divisor, &inUseRemainder), expected);
+        ASSERT_EQ(inUseRemainder, expectedRemainder);
       }
     }
   }

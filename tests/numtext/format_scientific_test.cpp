@@ -10,11 +10,13 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "conversion_flags_scope.h"
 #include "extended_real_test_support.h"
 #include "format_scientific_detail.h"
 #include "numtext/extended_real.h"
+#include "numtext_test_support.h"
 #include "scale_by_power_of_ten.h"
 
 namespace numtext {
@@ -154,6 +156,62 @@ INSTANTIATE_TEST_SUITE_P(
       return bitsName(testCase.param.bits);
     });
 
+// floor(n * log10(2)) for n = 0..kMax, exactly: the number of decimal digits
+// of 2^n, less one, with 2^n kept as a decimal integer in base 10^9 limbs.
+std::vector<std::int32_t> floorsOfLog10OfPowersOfTwo(std::int32_t kMax) {
+  std::vector<std::uint32_t> limbs{1};  // least significant first
+  std::vector<std::int32_t> floors;
+  for (std::int32_t n = 0; n <= kMax; ++n) {
+    std::uint32_t top = limbs.back();
+    std::int32_t digits = 9 * static_cast<std::int32_t>(limbs.size() - 1);
+    while (top != 0) {
+      ++digits;
+      top /= 10;
+    }
+    floors.push_back(digits - 1);
+    std::uint32_t carry = 0;
+    for (std::uint32_t& limb : limbs) {
+      const std::uint32_t doubled = limb * 2 + carry;
+      limb = doubled % 1000000000u;
+      carry = doubled / 1000000000u;
+    }
+    if (carry != 0) limbs.push_back(carry);
+  }
+  return floors;
+}
+
+// The estimate E of every binary exponent e against the exact F = floor(e *
+// log10(2)): F - 1 <= E <= F for e >= 0 and F <= E <= F + 1 for e < 0, and
+// the decimal exponent D of every x in [2^e, 2^(e+1)), between F and
+// floor((e + 1) * log10(2)), lies within one of E. floor(-n * log10(2)) is
+// -floor(n * log10(2)) - 1 for n > 0, as n * log10(2) is irrational.
+TEST(DecimalExponentEstimate, StaysWithinOneOfTheExactFloorForEveryExponent) {
+  const std::vector<std::int32_t> positive = floorsOfLog10OfPowersOfTwo(16384);
+  const auto exactFloor = [&](std::int32_t e) {
+    const auto n = static_cast<std::size_t>(e < 0 ? -e : e);
+    return e >= 0 ? positive[n] : -positive[n] - 1;
+  };
+  int belowForPositive = 0;
+  int aboveForNegative = 0;
+  for (std::int32_t e = -16383; e <= 16383; ++e) {
+    const std::int32_t estimate = detail::decimalExponentEstimate(e);
+    const std::int32_t floor = exactFloor(e);
+    if (e >= 0) {
+      ASSERT_TRUE(estimate == floor || estimate == floor - 1) << e;
+      belowForPositive += estimate == floor - 1 ? 1 : 0;
+    } else {
+      ASSERT_TRUE(estimate == floor || estimate == floor + 1) << e;
+      aboveForNegative += estimate == floor + 1 ? 1 : 0;
+    }
+    ASSERT_LE(estimate - floor, 1) << e;
+    ASSERT_LE(exactFloor(e + 1) - estimate, 1) << e;
+  }
+  EXPECT_EQ(belowForPositive, 617);
+  EXPECT_EQ(aboveForNegative, 620);
+  EXPECT_EQ(detail::decimalExponentEstimate(-877), exactFloor(-877) + 1);
+  EXPECT_EQ(detail::decimalExponentEstimate(-681), exactFloor(-681) + 1);
+}
+
 // 123456.789 passes through E = 4, v = 1234567890000000043.125 (to be rounded
 // to an integer, which reaches 10^18) and v / 10 = 123456789000000004.296875.
 TEST(ScaleToEighteenDigits, CorrectsTheEstimateOfExampleValue) {
@@ -194,6 +252,17 @@ TEST(EighteenDigitInteger, NearestIntegerAndRoundedTenthMatchExtendedArithmetic)
   EXPECT_EQ(nearestInteger(half), 0u);         // ties to even
   EXPECT_EQ(nearestInteger(twoAndAHalf), 2u);  // ties to even
   EXPECT_EQ(nearestInteger(ExtendedReal{}), 0u);
+}
+
+// roundedTenth's rounding of v / 10 to its significand never meets the
+// half: the dropped part is (remainder * 2^fractionBits) mod 10 over ten, for
+// every remainder 0..9 and fractionBits 3..7, and that is never 5.
+TEST(EighteenDigitInteger, RoundedTenthNeverMeetsAHalfWayCase) {
+  for (std::uint64_t remainder = 0; remainder < 10; ++remainder) {
+    for (int fractionBits = 3; fractionBits <= 7; ++fractionBits) {
+      EXPECT_NE((remainder << fractionBits) % 10, 5u) << remainder << " " << fractionBits;
+    }
+  }
 }
 
 // Ties and their neighbours at every count of fraction bits: a tie goes to

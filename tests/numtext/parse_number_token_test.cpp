@@ -14,7 +14,7 @@
 #include "extended_real_test_support.h"
 #include "number_token.h"
 #include "numtext/extended_real.h"
-#include "parse_number_token.h"
+#include "numtext_test_support.h"
 #include "scale_by_power_of_ten.h"
 
 namespace numtext {

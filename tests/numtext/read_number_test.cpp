@@ -3,13 +3,15 @@
 #include <bit>
 #include <cerrno>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "numtext/extended_real.h"
 #include "numtext/read_number.h"
-#include "parse_number_token.h"
+#include "numtext_test_support.h"
+#include "textio/block_platform.h"
 #include "textio/io_result.h"
 #include "textio/line_text.h"
 #include "textio/scripted_platform.h"
@@ -251,6 +253,82 @@ TEST_F(ReadNumberTest, ANonNumberAfterAFetchedRefillFailureGives106) {
   EXPECT_EQ(ioResult(), EIO);
   EXPECT_EQ(bitsOf(readNumber(reader_)), kPlusZeroBits);
   EXPECT_EQ(ioResult(), textio::kIoErrorNotANumber);
+}
+
+// A random listing body: numbers of 1 to 40 digits with and without points
+// and exponents, tokens that are no number, tokens longer than 64 bytes,
+// runs of separators, and now and then a 0x1A byte.
+std::string randomBody(std::mt19937_64& random, std::size_t tokens) {
+  static constexpr std::string_view kSeparators = " \t\r\n\x01 ";
+  std::string text;
+  const auto digits = [&](std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) text += static_cast<char>('0' + random() % 10);
+  };
+  for (std::size_t t = 0; t < tokens; ++t) {
+    const unsigned kind = static_cast<unsigned>(random() % 16);
+    if (kind == 0) {
+      text += "1.5x";  // no number
+    } else if (kind == 1) {
+      digits(60 + random() % 20);  // longer than 64 bytes
+    } else {
+      if (random() % 2 == 0) text += '-';
+      digits(1 + random() % 20);
+      if (random() % 2 == 0) {
+        text += '.';
+        digits(random() % 20);
+      }
+      if (random() % 2 == 0) {
+        text += random() % 2 == 0 ? "E-" : "e+";
+        digits(1 + random() % 3);
+      }
+    }
+    const std::size_t separators = 1 + random() % (random() % 8 == 0 ? 200 : 3);
+    for (std::size_t i = 0; i < separators; ++i) text += kSeparators[random() % kSeparators.size()];
+  }
+  if (random() % 4 == 0) text += "\x1A 1.0 ";
+  return text;
+}
+
+// What a run of readNumber gives until the end or a code: per value its bits
+// and code; the run stops at the end or at a failure.
+std::vector<std::uint64_t> readAll(textio::Platform& platform) {
+  textio::TextReader reader(platform);
+  reader.open(textio::LineText("list.O"));
+  std::vector<std::uint64_t> seen{static_cast<std::uint64_t>(ioResult())};
+  for (;;) {
+    bool lookMayEnd = true;
+    seen.push_back(std::bit_cast<std::uint64_t>(readNumber(reader, lookMayEnd).toDouble()));
+    const bool pending = textio::pendingIoError != 0;
+    const bool atEnd = reader.atEnd();
+    // Where the reading says so, the end test is false and no code pends.
+    EXPECT_TRUE(lookMayEnd || (!pending && !atEnd));
+    const std::int16_t code = ioResult();
+    seen.push_back(static_cast<std::uint64_t>(code));
+    if (code != 0 && code != textio::kIoErrorNotANumber) break;
+    if (atEnd) break;
+  }
+  return seen;
+}
+
+// Over the block layer the reader scans the bytes where they stand in its
+// blocks and consumes those of the next refills in place; straight over the
+// platform it reads each refill into its own buffer. Both give the same
+// values, codes and end, whatever the block size, so tokens and separator
+// runs cut by refills and by block ends alike.
+TEST(ReadNumberInPlace, GivesWhatTheOwnBufferGivesForEveryBlockSize) {
+  std::mt19937_64 random(0x5EED0020);
+  for (int round = 0; round < 40; ++round) {
+    const std::string body = randomBody(random, 300);
+    textio::ScriptedPlatform direct;
+    direct.setFile("list.O", body);
+    const std::vector<std::uint64_t> expected = readAll(direct);
+    for (const std::size_t blockSize : {1u, 7u, 64u, 127u, 128u, 129u, 300u, 4096u}) {
+      textio::ScriptedPlatform inner;
+      inner.setFile("list.O", body);
+      textio::BlockPlatform blocks(inner, blockSize);
+      ASSERT_EQ(readAll(blocks), expected) << "round " << round << ", blocks of " << blockSize;
+    }
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,38 @@ TEST(PowerOfTenTables, TabulatedReciprocalsBelongToTheTabulatedSignificands) {
     EXPECT_EQ(kTabulatedReciprocals[m],
               detail::divide128By64Portable(~d, ~std::uint64_t{0}, d, &remainder))
         << "10^" << m;
+  }
+}
+
+// Over the divisions that the scalings make, for every tabulated divisor and
+// the dividends a * 2^63 and a * 2^64 of random significands and of the
+// significands next to the divisor and to the ends of the binade: the
+// division of divide128By64 (the hardware one where the target has it), the
+// one by the reciprocal and the portable long division agree, and a quotient of
+// significands is never half-way, so its rounding drops the tie rule.
+TEST(PowerOfTenTables, QuotientsOfSignificandsAgreeAndAreNeverHalfWay) {
+  std::mt19937_64 random(0x5EED0021);
+  for (std::size_t m = 0; m < kTabulatedPowersOfTen.size(); ++m) {
+    const std::uint64_t d = kTabulatedPowersOfTen[m].significand;
+    std::vector<std::uint64_t> significands = {ExtendedReal::kIntegerBit, ~std::uint64_t{0}, d,
+                                               d + 1, d - 1};
+    for (int i = 0; i < 200; ++i) significands.push_back(random() | ExtendedReal::kIntegerBit);
+    for (const std::uint64_t a : significands) {
+      if ((a & ExtendedReal::kIntegerBit) == 0) continue;
+      const detail::UnroundedResult dividend = detail::alignDividend(0x3FFF, a, 0x3FFF, d);
+      std::uint64_t remainder = 0;
+      const std::uint64_t quotient =
+          detail::divide128By64Portable(dividend.high, dividend.low, d, &remainder);
+      ASSERT_NE(remainder, d - remainder) << "10^" << m << " " << hexText(a);
+      std::uint64_t inUseRemainder = 0;
+      std::uint64_t reciprocalRemainder = 0;
+      ASSERT_EQ(detail::divide128By64(dividend.high, dividend.low, d, &inUseRemainder), quotient);
+      ASSERT_EQ(detail::divide128By64WithReciprocal(dividend.high, dividend.low, d,
+                                                    kTabulatedReciprocals[m], &reciprocalRemainder),
+                quotient);
+      ASSERT_EQ(inUseRemainder, remainder);
+      ASSERT_EQ(reciprocalRemainder, remainder);
+    }
   }
 }
 

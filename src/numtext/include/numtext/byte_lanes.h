@@ -72,8 +72,7 @@ constexpr std::uint64_t digitValueLanes(std::uint64_t word) noexcept {
 // itself has bit 7 for v from 80h up, so (v + 76h) | v marks exactly the
 // non-digits. A lane from 8Ah up carries into the next one, but only a
 // marked lane does, so the lowest marked lane is exact. Three constants and
-// four operations (a whole run: 455 to 439 instructions per value of
-// bench/make_listing's listing, callgrind).
+// four operations.
 constexpr int leadingDigitLanes(std::uint64_t word) noexcept {
   const std::uint64_t values = digitValueLanes(word);
   return lowestMarkedLane(((values + everyByte(0x80 - 10)) | values) & kLaneHighBits);

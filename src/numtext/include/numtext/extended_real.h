@@ -36,18 +36,13 @@ inline void raiseArithmeticFlags(std::uint8_t flags) noexcept {
 inline void clearArithmeticFlags() noexcept {
   detail::arithmeticFlagState = 0;
 }
-// Replaces the sticky flags.
-inline void setArithmeticFlags(std::uint8_t flags) noexcept {
-  detail::arithmeticFlagState = flags;
-}
 
 // Whether the common path of a rounding raises its flags. kRaise is the
 // arithmetic of the type; kSkip serves conversion stages that look only at
 // the value they round to: the value is the same bit for bit, and the
 // flags left behind are unspecified (the other paths still raise theirs).
-// Skipping the flags of the tabulated scalings and of the rounding into a
-// double, which the tool never reads, took a whole run from 665 to 645
-// instructions per value of bench/make_listing's listing (callgrind).
+// The tool never reads the flags of the tabulated scalings and of the
+// rounding into a double, so it skips them.
 enum class FlagRaising { kRaise, kSkip };
 
 // A binary floating-point value in the IEEE 754 double-extended format:
@@ -196,6 +191,16 @@ constexpr bool roundsUp(std::uint64_t kept, std::uint64_t roundWord) noexcept {
   constexpr std::uint64_t kHalf = 0x8000000000000000u;
   return roundWord > kHalf - (kept & 1);
 }
+// Round to nearest, ties to even, of value >> droppedBits (0 to 63):
+// whether it goes up. value << (63 - droppedBits) holds the last kept bit
+// at bit 63 and the dropped bits below it; rotated by one, the dropped bits
+// stand on top (the half at bit 63), the last kept bit at bit 0 and zeros
+// between. So it exceeds 2^63 exactly when the dropped bits lie above the
+// half, or at it with the kept bits odd: one compare, without a mask, a
+// half or a parity-dependent bound to build, and without a branch.
+constexpr bool roundsUpDropping(std::uint64_t value, int droppedBits) noexcept {
+  return std::rotl(value << (63 - droppedBits), 1) > ExtendedReal::kIntegerBit;
+}
 // kInexact when dropped bits are lost, else 0, without a branch: the top bit
 // of dropped | -dropped is set exactly when dropped != 0, and it is moved to
 // the flag's place. (A product with the comparison tends to be compiled into
@@ -222,18 +227,34 @@ struct UnroundedResult {
 // low != 0. Domain: isNormalField(r.field). A carry out of field 7FFEh
 // gives the bits of infinity without kOverflow; roundResult sees to that
 // case.
-template <FlagRaising kFlags = FlagRaising::kRaise>
-inline ExtendedReal roundNormal(std::uint16_t sign, const UnroundedResult& r) noexcept {
+// A result rounded once to a 64-bit significand, to nearest with ties to
+// even, unpacked: value = significand * 2^(field - 16383 - 63).
+struct RoundedSignificand {
+  int field;
+  std::uint64_t significand;
+};
+
+// The rounding of roundNormal without the sign, the flag and the packing:
+// to nearest, ties to even, at bit 0 of high; a carry out of the 64 bits
+// moves into the field. Domain: isNormalField(r.field).
+inline RoundedSignificand roundSignificand(const UnroundedResult& r) noexcept {
   CONVERTER_PRECONDITION(isNormalField(r.field) && (r.high & ExtendedReal::kIntegerBit) != 0);
-  // low == 0 neither rounds up nor raises a flag.
-  if constexpr (kFlags == FlagRaising::kRaise) raiseArithmeticFlags(inexactWhen(r.low));
   std::uint64_t high = r.high + (roundsUp(r.high, r.low) ? 1u : 0u);
   int field = r.field;
   if (high == 0) [[unlikely]] {  // the carry ran out of the 64 bits
     high = ExtendedReal::kIntegerBit;
     ++field;
   }
-  return ExtendedReal::fromBits(static_cast<std::uint16_t>(sign | field), high);
+  return {field, high};
+}
+
+template <FlagRaising kFlags = FlagRaising::kRaise>
+inline ExtendedReal roundNormal(std::uint16_t sign, const UnroundedResult& r) noexcept {
+  // low == 0 neither rounds up nor raises a flag.
+  if constexpr (kFlags == FlagRaising::kRaise) raiseArithmeticFlags(inexactWhen(r.low));
+  const RoundedSignificand rounded = roundSignificand(r);
+  return ExtendedReal::fromBits(static_cast<std::uint16_t>(sign | rounded.field),
+                                rounded.significand);
 }
 
 // roundResult for a field without room for the carry: gradual underflow
@@ -284,20 +305,23 @@ constexpr UnroundedResult alignDividend(int fieldA, std::uint64_t a, int fieldB,
 // The quotient of the dividend alignDividend gave by divisor, as 64 bits and
 // a round word. divide(high, low, &remainder) must return floor((high * 2^64
 // + low) / divisor) and its remainder for every high < divisor.
+//
+// The remainder is never exactly half the divisor: that would make
+// 2 * dividend, a multiple of 2^64 (the dividend is a * 2^63 or a * 2^64),
+// equal to (2 * quotient + 1) * divisor, which holds at most 63 factors of
+// two (an odd number times a non-zero divisor below 2^64). So a quotient of
+// significands is never half-way, and its rounding needs no tie rule.
 template <typename DivideSignificands>
 inline UnroundedResult divideAligned(const UnroundedResult& dividend, std::uint64_t divisor,
                                      DivideSignificands divide) noexcept {
   std::uint64_t remainder;
   const std::uint64_t quotient = divide(dividend.high, dividend.low, &remainder);
-  // The remainder against half the divisor gives the half and sticky bits.
-  // Without branches: the half bit when the remainder is at least half the
-  // divisor (remainder >= divisor - remainder), the sticky bit when it is
-  // neither zero nor exactly the half. A zero remainder leaves rest =
-  // divisor > 0 and so gives neither.
-  const std::uint64_t rest = divisor - remainder;
-  const std::uint64_t halfBit = remainder >= rest ? ExtendedReal::kIntegerBit : 0;
-  const std::uint64_t stickyBit =
-      static_cast<std::uint64_t>((remainder != 0) & (remainder != rest));
+  // The remainder against half the divisor gives the half and sticky bits,
+  // without branches: the half bit when the remainder is above half the
+  // divisor (remainder > divisor - remainder; never exactly the half, see
+  // above), the sticky bit when it is not zero.
+  const std::uint64_t halfBit = remainder > divisor - remainder ? ExtendedReal::kIntegerBit : 0;
+  const auto stickyBit = static_cast<std::uint64_t>(remainder != 0);
   return {dividend.field, quotient, halfBit | stickyBit};
 }
 
@@ -347,13 +371,7 @@ inline double roundToNormalDouble(std::uint64_t signBit, int doubleField,
   // 53 bits kept, 11 dropped.
   std::uint64_t kept = s >> 11;
   if constexpr (kFlags == FlagRaising::kRaise) raiseArithmeticFlags(inexactWhen(s << 53));
-  // s << 52 holds the last kept bit at bit 63 and the dropped bits below it;
-  // rotated by one, the dropped bits stand on top (the half at bit 63), the
-  // last kept bit at bit 0 and zeros between. So it exceeds 2^63 exactly when
-  // the dropped bits lie above the half, or at it with the kept bits odd:
-  // ties to even in one compare (a whole run: 457 to 455 instructions per
-  // value of bench/make_listing's listing, callgrind).
-  kept += std::rotl(s << 52, 1) > ExtendedReal::kIntegerBit ? 1u : 0u;
+  kept += roundsUpDropping(s, 11) ? 1u : 0u;
   // kept holds the hidden bit 2^52 (or 2^53 after a carry), which adds one
   // (or two) to the exponent field: the carry moves into the exponent.
   return std::bit_cast<double>(signBit |

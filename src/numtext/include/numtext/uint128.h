@@ -91,7 +91,10 @@ inline UInt128 multiply64(std::uint64_t a, std::uint64_t b) noexcept {
   return {static_cast<std::uint64_t>(p >> 64), static_cast<std::uint64_t>(p)};
 }
 
-// Same contract as divide128By64Portable.
+// Same contract as divide128By64Portable, by the compiler's division. The
+// x86-64 instruction that divides 128 by 64 bits is not used inline: on the
+// processors measured it took longer than the compiler's routine and than
+// the division by a reciprocal.
 inline std::uint64_t divide128By64(std::uint64_t high, std::uint64_t low, std::uint64_t divisor,
                                    std::uint64_t* remainder) noexcept {
   CONVERTER_PRECONDITION(high < divisor);
@@ -114,7 +117,9 @@ inline std::uint64_t divide128By64(std::uint64_t high, std::uint64_t low, std::u
 // floor((high * 2^64 + low) / divisor) and the remainder, for a divisor with
 // bit 63 set, high < divisor and reciprocal = reciprocalOfNormalised(divisor):
 // the same results as divide128By64, with two multiplications and no
-// division instruction or runtime call. The quotient estimate is
+// division instruction or runtime call. Where the reciprocal is at hand this
+// is the faster form even beside a hardware division, whose latency is many
+// times that of a multiplication. The quotient estimate is
 // (2^64 + reciprocal) * high / 2^64 + low / 2^64 + 1, truncated; it is at
 // most one too large or, rarely, one too small, and the remainder, computed
 // exactly modulo 2^64 and compared against the estimate's fraction, fixes

@@ -76,6 +76,10 @@ class BlockPlatform final : public Platform {
            std::size_t& delivered) noexcept override;
   int write(Channel channel, const std::uint8_t* bytes, std::size_t count,
             std::size_t& taken) noexcept override;
+  // A read-ahead channel is read in place: read's outcome, with the bytes
+  // left in the block, and the rest of the block following them.
+  bool readInPlace(Channel channel, std::size_t capacity, int& code,
+                   PlaceRead& got) noexcept override;
   // A gathering channel's room is its block behind the bytes gathered, while
   // no send has failed; a write built there is gathered without a copy, and
   // one that fills the block is sent at once as ever. Other channels have
@@ -113,7 +117,9 @@ class BlockPlatform final : public Platform {
     Channel channel = -1;
     std::size_t position = 0;  // next byte to hand out
     std::size_t fill = 0;      // bytes of the block from the last inner read
-    std::uint8_t block[kBlockSize];
+    // The slack behind the block holds kReadPlaceMark at block[fill] and the
+    // readable bytes behind it that a read in place promises.
+    std::uint8_t block[kBlockSize + kReadPlaceSlack];
   };
   // What the break handler reads is atomic: bound and channel are published
   // before any byte is gathered, fill after the bytes are in the block. A
@@ -137,6 +143,10 @@ class BlockPlatform final : public Platform {
   static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
 
   ReadSlot* readSlot(Channel channel) noexcept;
+  // The next bytes of the slot's block, at most capacity (1 or more), read
+  // ahead from the inner platform first when the block is exhausted: 0 or
+  // the inner read's code, with got as readInPlace gives it.
+  int takeFromBlock(ReadSlot& slot, std::size_t capacity, PlaceRead& got) noexcept;
   WriteSlot* writeSlot(Channel channel) noexcept;
   // Hands block[0 .. fill) to the inner platform at the slot's offset until
   // it is all taken; 0, the inner code, or kIoErrorShortWrite when nothing
@@ -145,8 +155,7 @@ class BlockPlatform final : public Platform {
   int send(WriteSlot& slot) noexcept;
   // write, but for the bytes built in the room that do not fill the block:
   // slot is the channel's, or nullptr. Out of line, so that write keeps
-  // only that short way (a whole run: 635 to 632 instructions per value of
-  // bench/make_listing's listing, callgrind).
+  // only that short way.
   [[gnu::noinline]] int gather(WriteSlot* slot, Channel channel, const std::uint8_t* bytes,
                                std::size_t count, std::size_t& taken) noexcept;
   // Marks the slot failed after a send that returned code (not 0): it passes

@@ -39,6 +39,20 @@ using Channel = int;
 // for: room for a fixed-size copy that runs past the end of the write.
 inline constexpr std::size_t kWritePlaceSlack = 32;
 
+// What a read in place leaves behind the bytes it may point at: the byte
+// kReadPlaceMark and kReadPlaceSlack - 1 more readable bytes, so that a scan
+// that stops at a byte up to 20h needs no bound.
+inline constexpr std::uint8_t kReadPlaceMark = 0x1A;
+inline constexpr std::size_t kReadPlaceSlack = 32;
+
+// A read delivered in place (Platform::readInPlace): delivered bytes at
+// bytes, then following bytes that the next reads deliver, then the mark.
+struct PlaceRead {
+  const std::uint8_t* bytes = nullptr;
+  std::size_t delivered = 0;
+  std::size_t following = 0;
+};
+
 // The operating-system calls of the tool, behind one interface so that tests
 // can inject failures and a port replaces one file.
 //
@@ -99,6 +113,23 @@ class Platform {
     (void)channel;
     room = 0;
     return nullptr;
+  }
+  // read without the copy, for a channel whose bytes this platform holds in
+  // its own storage: false, with nothing read, when it holds none for
+  // channel (the caller reads with read). Otherwise true and code as read
+  // returns it; on success got.delivered bytes (up to capacity, 0 at the
+  // physical end) stand at got.bytes, valid until the next call for
+  // channel. got.following bytes stand right behind them, in the order the
+  // next reads deliver them, each of those reads delivering them in place
+  // and without a failure; behind those stand kReadPlaceMark and
+  // kReadPlaceSlack - 1 more readable bytes.
+  virtual bool readInPlace(Channel channel, std::size_t capacity, int& code,
+                           PlaceRead& got) noexcept {
+    (void)channel;
+    (void)capacity;
+    code = 0;
+    got = {};
+    return false;
   }
   // Releases a channel opened by openForReading or createForWriting.
   virtual int release(Channel channel) noexcept = 0;

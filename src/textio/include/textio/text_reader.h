@@ -21,8 +21,17 @@ namespace textio {
 // reads of a file that grows meanwhile is a prefix of the file as it finally
 // is, never two pieces with a false end between them.
 //
-// Invariant: 0 <= position_ <= fill_ <= 128; buffer_[position_ .. fill_-1] is
-// the unread text, and buffer_[fill_] holds the end mark.
+// The bytes of the last refill stand in the reader's own buffer or, where
+// the platform holds them in its own storage, there (Platform::readInPlace):
+// then the bytes of the next refills may already stand behind them, and a
+// scan runs over them in place. The refills stay the unit that the
+// platform, a failure and the end see: bytes behind the last refill are
+// consumed only through the refills that deliver them.
+//
+// Invariant: the last refill delivered at most 128 bytes, which end at end_;
+// [next_, end_) is their unread part; [end_, scanEnd_) are the bytes that
+// the next refills deliver in place (none in the own buffer), and
+// scanEnd_[0] holds the end mark. TextFile's position_ is not used.
 class TextReader : public TextFile {
  public:
   explicit TextReader(Platform& platform) noexcept : TextFile(platform) {}
@@ -68,15 +77,15 @@ class TextReader : public TextFile {
   // a successful checkRead().
   std::uint8_t peekChar() noexcept {
     CONVERTER_PRECONDITION(state_ == State::kOpenForReading);
-    if (position_ == fill_ && !refill()) return kEofMark;
-    return buffer_[position_];
+    if (next_ == end_ && !refill()) return kEofMark;
+    return *next_;
   }
 
   // Consumes the byte that peekChar() has just returned, which was not
   // kEofMark.
   void skipChar() noexcept {
-    CONVERTER_PRECONDITION(position_ < fill_);
-    ++position_;
+    CONVERTER_PRECONDITION(next_ < end_);
+    ++next_;
   }
 
   // Bulk access to the same bytes, for scanning many of them at once. Only
@@ -89,34 +98,63 @@ class TextReader : public TextFile {
   // ordinary buffered byte here; telling it apart is the caller's part.
   bool bufferUnread() noexcept {
     CONVERTER_PRECONDITION(state_ == State::kOpenForReading);
-    return position_ != fill_ || refill();
+    return next_ != end_ || refill();
   }
   // The unread buffered bytes, [unreadBegin(), unreadEnd()); empty when the
-  // buffer is exhausted. Valid until the next refill. The end mark stands
-  // at unreadEnd()[0], with kReadableBehindUnread - 1 more readable bytes
-  // behind it, so a scan that stops at a byte up to 20h needs no bound and
-  // may load kReadableBehindUnread bytes at a time up to that byte.
-  const std::uint8_t* unreadBegin() const noexcept { return buffer_ + position_; }
-  const std::uint8_t* unreadEnd() const noexcept { return buffer_ + fill_; }
+  // buffer is exhausted. Valid until the next refill. [unreadEnd(),
+  // scanEnd()) are the bytes that the next refills deliver in place, when
+  // the platform holds them (else none). The end mark stands at scanEnd()[0],
+  // with kReadableBehindUnread - 1 more readable bytes behind it, so a scan
+  // that stops at a byte up to 20h needs no bound and may load
+  // kReadableBehindUnread bytes at a time up to that byte.
+  const std::uint8_t* unreadBegin() const noexcept { return next_; }
+  const std::uint8_t* unreadEnd() const noexcept { return end_; }
+  const std::uint8_t* scanEnd() const noexcept { return scanEnd_; }
   static constexpr std::size_t kReadableBehindUnread = 32;
-  static_assert(kBufferSlack >= kReadableBehindUnread);
+  static_assert(kBufferSlack >= kReadableBehindUnread && kReadPlaceSlack >= kReadableBehindUnread);
+  // Whether the next look (peekChar) may give kEofMark: the buffer is
+  // exhausted, so that it refills, or the next byte is the end mark.
+  bool lookMayEnd() const noexcept { return next_ == end_ || *next_ == kEofMark; }
   // Consumes the first count unread buffered bytes, as count skipChar()
   // calls would.
   void consume(std::size_t count) noexcept {
-    CONVERTER_PRECONDITION(count <= fill_ - position_);
-    position_ += count;
+    CONVERTER_PRECONDITION(count <= static_cast<std::size_t>(end_ - next_));
+    next_ += count;
+  }
+  // Consumes the first count bytes from unreadBegin() on, up to scanEnd():
+  // those behind unreadEnd() through the refills that deliver them, in
+  // place and without a failure, as count skipChar() calls would.
+  void consumeInPlace(std::size_t count) noexcept {
+    CONVERTER_PRECONDITION(count <= static_cast<std::size_t>(scanEnd_ - next_));
+    const std::uint8_t* const to = next_ + count;
+    if (to > end_) [[unlikely]] {
+      crossRefills(to);
+      return;
+    }
+    next_ = to;
   }
 
  private:
   // Asks the platform for up to 128 bytes, unless the end of the file has
   // been met; returns whether any arrived. On failure stores the code;
-  // position_ and fill_ are 0 afterwards.
+  // no bytes are unread afterwards.
   bool refill() noexcept;
-  // Puts the end mark behind the unread bytes (the slack of the buffer holds
-  // it and the bytes after it).
-  void markUnreadEnd() noexcept { buffer_[fill_] = kEofMark; }
+  // consumeInPlace across the end of the buffered bytes.
+  // to lies behind end_, at most at scanEnd_.
+  [[gnu::noinline]] void crossRefills(const std::uint8_t* to) noexcept;
+  // The reader's own buffer holds the unread bytes, the first fill of it,
+  // and the end mark behind them (the slack of the buffer holds it and the
+  // bytes after it).
+  void useOwnBuffer(std::size_t fill) noexcept {
+    next_ = buffer_;
+    end_ = buffer_ + fill;
+    scanEnd_ = end_;
+    buffer_[fill] = kEofMark;
+  }
 
-  std::size_t fill_ = 0;
+  const std::uint8_t* next_ = buffer_;
+  const std::uint8_t* end_ = buffer_;
+  const std::uint8_t* scanEnd_ = buffer_;
   bool atPhysicalEnd_ = false;  // a refill delivered no bytes: the file has ended
 };
 

@@ -58,9 +58,7 @@ class TextWriter : public TextFile {
     const std::size_t position = position_;
     if (pendingIoError == 0 && count <= kBufferSlack && position + count < fastEnd_) {
       // The stores go through a byte pointer, which may alias any member:
-      // the members are read once, in front of them (a whole run: 640.1 to
-      // 639.4 instructions per value of bench/make_listing's listing,
-      // callgrind).
+      // the members are read once, in front of them.
       std::uint8_t* const at = place_ + position;
       std::memcpy(at, text.data(), kBufferSlack);
       at[count] = static_cast<std::uint8_t>(c);
@@ -174,8 +172,7 @@ class TextWriter : public TextFile {
   // kTextBufferSize - 1 while open on a file, else 0: writeTextThenChar and
   // endLine take their short way while the bytes they place end in front of
   // it, so that one test stands for the guard, the device test and the
-  // write-out test (writeCellsTogether, bench/convert_rows_bench.cpp: 2.05
-  // to 1.40 ns per cell, median of 7, with the members read first).
+  // write-out test.
   std::size_t fastEnd_ = 0;
 };
 

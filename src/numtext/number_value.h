@@ -26,22 +26,10 @@ namespace numtext {
   // non-zero), and it leaves an infinity: the result shows it without the
   // flags, which the tabulated scalings need not raise. A NaN, which no
   // operation here can make, is refused as well for safety.
-  const ExtendedReal result = numberTokenValue<FlagRaising::kSkip>(scanned);
+  const ExtendedReal result = numberTokenValue(scanned);
   if (!result.isFinite()) return false;
   value = result;
   return true;
-}
-
-// Converts the bytes of one number token (1 to 64 bytes) into an
-// ExtendedReal, in conversion mode: the whole token must follow the grammar
-// of scanNumber, and its value is numberValue's. Returns false, leaving
-// value untouched, when the token breaks the grammar, its exponent lies
-// outside -4998..4998, or the value overflows.
-inline bool parseNumberToken(const std::uint8_t* token, std::size_t length,
-                             ExtendedReal& value) noexcept {
-  const ConversionFlagsScope flagsScope;
-  NumberToken scanned;
-  return scanNumberToken(token, length, scanned) && numberValue(scanned, value);
 }
 
 }  // namespace numtext

@@ -1,4 +1,4 @@
-#include "parse_number_token.h"
+#include "number_token.h"
 
 namespace numtext {
 
