@@ -354,7 +354,7 @@ void breakForTest() {
 }
 
 TEST(PosixPlatformDeathTest, BreakRequestRunsTheHandlerWhichEndsTheProcess) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  GTEST_FLAG_SET(death_test_style, CONVERTER_DEATH_TEST_STYLE);
   EXPECT_EXIT(
       {
         posixPlatform().setBreakHandler(breakForTest);
@@ -365,7 +365,7 @@ TEST(PosixPlatformDeathTest, BreakRequestRunsTheHandlerWhichEndsTheProcess) {
 }
 
 TEST(PosixPlatformDeathTest, HeldBreakRequestRunsTheHandlerOnlyWhenReleased) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  GTEST_FLAG_SET(death_test_style, CONVERTER_DEATH_TEST_STYLE);
   EXPECT_EXIT(
       {
         posixPlatform().setBreakHandler(breakForTest);
@@ -388,7 +388,7 @@ void stopForTest() {
 // process then ends killed by the request's own signal; a signal that was
 // ignored when the handler was set stays ignored.
 TEST(PosixPlatformDeathTest, StopRequestRunsTheHandlerAndEndsTheProcessByItsSignal) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  GTEST_FLAG_SET(death_test_style, CONVERTER_DEATH_TEST_STYLE);
   // SIGQUIT too, but its default action leaves a core file.
   for (const int signal : {SIGTERM, SIGHUP}) {
     EXPECT_EXIT(
@@ -416,7 +416,7 @@ TEST(PosixPlatformDeathTest, StopRequestRunsTheHandlerAndEndsTheProcessByItsSign
 }
 
 TEST(PosixPlatformDeathTest, ClosedStandardChannelsAreOccupiedSoThatNoFileTakesTheirNumber) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  GTEST_FLAG_SET(death_test_style, CONVERTER_DEATH_TEST_STYLE);
   EXPECT_EXIT(
       {
         ::close(STDIN_FILENO);
@@ -435,7 +435,7 @@ TEST(PosixPlatformDeathTest, ClosedStandardChannelsAreOccupiedSoThatNoFileTakesT
 }
 
 TEST(PosixPlatformDeathTest, WriteToAPipeWithoutReaderFailsWithEpipe) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  GTEST_FLAG_SET(death_test_style, CONVERTER_DEATH_TEST_STYLE);
   EXPECT_EXIT(
       {
         posixPlatform().setBreakHandler(breakForTest);
