@@ -18,6 +18,10 @@ endif()
 
 # add_converter_test(NAME SOURCES... [LIBS lib...])
 # Builds one GoogleTest program and registers each of its tests with CTest.
+# CONVERTER_DEATH_TEST_STYLE is the death-test style for the tests that start
+# each child afresh: "threadsafe", which executes the program again, except
+# under an emulator, where the system cannot execute the program's format
+# itself and "fast" forks the child alone.
 function(add_converter_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_SOURCES)
@@ -25,5 +29,10 @@ function(add_converter_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main converter_options)
+  if(CMAKE_CROSSCOMPILING_EMULATOR AND NOT WIN32)
+    target_compile_definitions(${name} PRIVATE CONVERTER_DEATH_TEST_STYLE="fast")
+  else()
+    target_compile_definitions(${name} PRIVATE CONVERTER_DEATH_TEST_STYLE="threadsafe")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()

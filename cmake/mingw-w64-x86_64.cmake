@@ -18,5 +18,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
 # Test programs, and GoogleTest's test discovery, run under wine.
-find_program(CONVERTER_WINE NAMES wine wine64 REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CONVERTER_WINE})
+include(${CMAKE_CURRENT_LIST_DIR}/converter_wine.cmake)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CONVERTER_WINE_COMMAND})

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cfenv>
+#include <cfloat>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,12 @@ long long operationCount() {
   if (text != nullptr && *text != '\0') return std::atoll(text);
   return 10'000'000;
 }
+
+// Where double arithmetic runs on the x87 (32-bit x86), a double that is
+// passed or copied may go through its registers, whose load of a signalling
+// NaN raises the invalid flag and quiets it: such an operand cannot reach
+// fromDouble whole, so there the NaN operands are quiet ones.
+constexpr bool kDoublesPassThroughX87 = FLT_EVAL_METHOD == 2;
 
 std::uint8_t hardwareFlags() {
   int raised = std::fetestexcept(FE_ALL_EXCEPT);
@@ -322,6 +329,9 @@ TEST_F(ExtendedRealDifferentialTest, FromDoubleMatchesHardware) {
       default:
         break;
     }
+    const bool nan =
+        (bits & 0x7FF0000000000000u) == 0x7FF0000000000000u && (bits & 0x000FFFFFFFFFFFFFu) != 0;
+    if (kDoublesPassThroughX87 && nan) bits |= 0x0008000000000000u;
     double d;
     std::memcpy(&d, &bits, 8);
     volatile double x = d;

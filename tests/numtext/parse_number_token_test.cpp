@@ -201,7 +201,8 @@ TEST(NumberTokenValue, ExactIntegerPathAgreesWithRoundedSteps) {
   for (int i = 0; i < 200; ++i) {
     const std::uint64_t nearTop = std::numeric_limits<std::uint64_t>::max() - random() % 1000;
     const std::string head = decimalText(nearTop);
-    digitStrings.push_back(head + randomDigits(random() % (kMaxNumberTokenLength - head.size())));
+    digitStrings.push_back(head + randomDigits(static_cast<std::size_t>(
+                                      random() % (kMaxNumberTokenLength - head.size()))));
   }
   for (int i = 0; i < 5000; ++i) {
     digitStrings.push_back(randomDigits(1 + random() % kMaxNumberTokenLength));

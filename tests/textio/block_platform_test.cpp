@@ -121,7 +121,7 @@ struct WriterRun {
 WriterRun runWriterOperations(std::uint64_t seed, bool room) {
   ioResult();
   std::mt19937_64 random(seed);
-  const auto below = [&random](std::uint64_t n) { return random() % n; };
+  const auto below = [&random](std::uint64_t n) { return static_cast<std::size_t>(random() % n); };
   ScriptedPlatform system;
   const std::size_t blockSize = below(3) == 0 ? 1 + below(700) : kTextBufferSize * (1 + below(6));
   // A block is large: on the heap, not on the test's stack.

@@ -480,7 +480,7 @@ void breakForTest() {
 }
 
 TEST(PosixPlatformDeathTest, BreakRequestRunsTheHandlerWhichEndsTheProcess) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  GTEST_FLAG_SET(death_test_style, CONVERTER_DEATH_TEST_STYLE);
   EXPECT_EXIT(
       {
         posixPlatform().setBreakHandler(breakForTest);
@@ -491,7 +491,7 @@ TEST(PosixPlatformDeathTest, BreakRequestRunsTheHandlerWhichEndsTheProcess) {
 }
 
 TEST(PosixPlatformDeathTest, HeldBreakRequestRunsTheHandlerOnlyWhenReleased) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  GTEST_FLAG_SET(death_test_style, CONVERTER_DEATH_TEST_STYLE);
   EXPECT_EXIT(
       {
         posixPlatform().setBreakHandler(breakForTest);
@@ -514,7 +514,7 @@ void stopForTest() {
 // process then ends killed by the request's own signal; a signal that was
 // ignored when the handler was set stays ignored.
 TEST(PosixPlatformDeathTest, StopRequestRunsTheHandlerAndEndsTheProcessByItsSignal) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  GTEST_FLAG_SET(death_test_style, CONVERTER_DEATH_TEST_STYLE);
   // SIGQUIT too, but its default action leaves a core file.
   for (const int signal : {SIGTERM, SIGHUP}) {
     EXPECT_EXIT(
@@ -542,7 +542,7 @@ TEST(PosixPlatformDeathTest, StopRequestRunsTheHandlerAndEndsTheProcessByItsSign
 }
 
 TEST(PosixPlatformDeathTest, ClosedStandardChannelsAreOccupiedSoThatNoFileTakesTheirNumber) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  GTEST_FLAG_SET(death_test_style, CONVERTER_DEATH_TEST_STYLE);
   EXPECT_EXIT(
       {
         ::close(STDIN_FILENO);
@@ -561,7 +561,7 @@ TEST(PosixPlatformDeathTest, ClosedStandardChannelsAreOccupiedSoThatNoFileTakesT
 }
 
 TEST(PosixPlatformDeathTest, WriteToAPipeWithoutReaderFailsWithEpipe) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  GTEST_FLAG_SET(death_test_style, CONVERTER_DEATH_TEST_STYLE);
   EXPECT_EXIT(
       {
         posixPlatform().ignoreWriteSignals();

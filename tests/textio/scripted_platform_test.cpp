@@ -87,7 +87,7 @@ TEST(ScriptedPlatformTest, BreakRequestRunsTheHandlerAtOnceOrWhenTheHoldIsReleas
 }
 
 TEST(ScriptedPlatformDeathTest, ExitNowEndsTheProcessWithItsStatus) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  GTEST_FLAG_SET(death_test_style, CONVERTER_DEATH_TEST_STYLE);
   ScriptedPlatform platform;
   EXPECT_EXIT(platform.exitNow(255), ::testing::ExitedWithCode(255), "exitNow\\(255\\)");
 }
