@@ -261,6 +261,8 @@ TEST_F(ReadNumberTest, ANonNumberAfterAFetchedRefillFailureGives106) {
 std::string randomBody(std::mt19937_64& random, std::size_t tokens) {
   static constexpr std::string_view kSeparators = " \t\r\n\x01 ";
   std::string text;
+  // A random count below n, in the width of a size on every target.
+  const auto below = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
   const auto digits = [&](std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) text += static_cast<char>('0' + random() % 10);
   };
@@ -269,21 +271,21 @@ std::string randomBody(std::mt19937_64& random, std::size_t tokens) {
     if (kind == 0) {
       text += "1.5x";  // no number
     } else if (kind == 1) {
-      digits(60 + random() % 20);  // longer than 64 bytes
+      digits(60 + below(20));  // longer than 64 bytes
     } else {
       if (random() % 2 == 0) text += '-';
-      digits(1 + random() % 20);
+      digits(1 + below(20));
       if (random() % 2 == 0) {
         text += '.';
-        digits(random() % 20);
+        digits(below(20));
       }
       if (random() % 2 == 0) {
         text += random() % 2 == 0 ? "E-" : "e+";
-        digits(1 + random() % 3);
+        digits(1 + below(3));
       }
     }
-    const std::size_t separators = 1 + random() % (random() % 8 == 0 ? 200 : 3);
-    for (std::size_t i = 0; i < separators; ++i) text += kSeparators[random() % kSeparators.size()];
+    const std::size_t separators = 1 + below(random() % 8 == 0 ? 200 : 3);
+    for (std::size_t i = 0; i < separators; ++i) text += kSeparators[below(kSeparators.size())];
   }
   if (random() % 4 == 0) text += "\x1A 1.0 ";
   return text;
