@@ -66,4 +66,12 @@ void formatScientific(double value, std::int16_t width, textio::LineText& text) 
   composeScientific(widened.isNegative(), scaled.exponent, scaled.digits, s, width, text);
 }
 
+void formatShortDecimalCell(const ShortDecimal& shown, textio::LineText& text) noexcept {
+  CONVERTER_PRECONDITION(shown.digits >= kTenToEighteen / 10 && shown.digits < kTenToEighteen &&
+                         shown.exponent >= -kShortDecimalExponentLimit &&
+                         shown.exponent <= kShortDecimalExponentLimit);
+  detail::writeRoundedCellText(text.resizeForOverwrite(detail::textLength(detail::kCellDigitCount)),
+                               shown.negative, shown.exponent, shown.digits);
+}
+
 }  // namespace numtext

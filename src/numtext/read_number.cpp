@@ -114,8 +114,10 @@ ExtendedReal readTokenByBytes(textio::TextReader& reader, std::size_t cutRun) no
 
 }  // namespace
 
-ExtendedReal readNumber(textio::TextReader& reader, bool& lookMayEnd) noexcept {
+ExtendedReal readNumber(textio::TextReader& reader, bool& lookMayEnd,
+                        ShortDecimal& shown) noexcept {
   lookMayEnd = true;
+  shown.digits = 0;
   if (!reader.checkRead()) return ExtendedReal{};
 
   // Skip separators. The end of the text, a failed refill (its code stays
@@ -172,12 +174,19 @@ ExtendedReal readNumber(textio::TextReader& reader, bool& lookMayEnd) noexcept {
   ExtendedReal value;
   if (!numberValue(scanned, value)) return notANumber();
   lookMayEnd = endMayFollow;
+  shown = shortDecimalOfToken(scanned);
   return value;
+}
+
+ExtendedReal readNumber(textio::TextReader& reader, bool& lookMayEnd) noexcept {
+  ShortDecimal shown;
+  return readNumber(reader, lookMayEnd, shown);
 }
 
 ExtendedReal readNumber(textio::TextReader& reader) noexcept {
   bool lookMayEnd;
-  return readNumber(reader, lookMayEnd);
+  ShortDecimal shown;
+  return readNumber(reader, lookMayEnd, shown);
 }
 
 }  // namespace numtext
