@@ -19,21 +19,24 @@ bool convertValue(ConverterState& state, std::int16_t& code) noexcept {
   bool lookMayEnd = true;
   numtext::ShortDecimal shown;
   const numtext::ExtendedReal value = numtext::readNumber(state.input, lookMayEnd, shown);
-  // One rounding, to nearest with ties to even; beyond the largest double
-  // the result is an infinity, which no cell can show and which ends the
-  // data, so every value before it is finite. No flag is read in the run,
-  // so its common path raises none.
-  state.cellValue = value.toDouble<numtext::FlagRaising::kSkip>();
-  const bool finite = std::isfinite(state.cellValue);
-  if (finite) [[likely]] {
+  bool finite = true;
+  if (shown.digits != 0) [[likely]] {
     // A number of few digits shows them as they stand: the formatting of
-    // its double would give the same text.
-    static_assert(kCellWidth == 23);
-    if (shown.digits != 0) {
-      numtext::formatShortDecimalCell(shown, state.lineBuffer);
-    } else {
+    // its double would give the same text, so the double is not formed.
+    static_assert(kCellWidth == 23, "the width of formatShortDecimalCell");
+    numtext::formatShortDecimalCell(shown, state.lineBuffer);
+  } else {
+    // One rounding, to nearest with ties to even; beyond the largest double
+    // the result is an infinity, which no cell can show and which ends the
+    // data, so every value before it is finite. No flag is read in the run,
+    // so its common path raises none.
+    state.cellValue = value.toDouble<numtext::FlagRaising::kSkip>();
+    finite = std::isfinite(state.cellValue);
+    if (finite) [[likely]] {
       numtext::formatScientific(state.cellValue, kCellWidth, state.lineBuffer);
     }
+  }
+  if (finite) [[likely]] {
     // The text of a finite value starts with its sign and one digit, so its
     // point is the first one and stands in its third place. The text fills
     // the field of kCellWidth characters, so its third place needs no length

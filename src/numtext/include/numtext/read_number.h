@@ -25,6 +25,8 @@ ExtendedReal readNumber(textio::TextReader& reader, bool& lookMayEnd) noexcept;
 
 // readNumber with lookMayEnd, also giving the number's ShortDecimal when it
 // has one and was scanned where it stands in the buffer (else digits 0).
+// When it gives one, it returns +0 instead of the number's value: the digits
+// stand for the value, whose cell text they decide.
 ExtendedReal readNumber(textio::TextReader& reader, bool& lookMayEnd, ShortDecimal& shown) noexcept;
 
 }  // namespace numtext
