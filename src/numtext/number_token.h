@@ -294,7 +294,7 @@ inline constexpr std::uint64_t kShortDecimalDigitBound = 1000000000000000;  // 1
   const std::size_t count = estimate + (x >= detail::kTenPowers[estimate] ? 1 : 0);
   const int exponent = static_cast<int>(count) - 1 + detail::tokenScale(token);
   if (exponent < -kShortDecimalExponentLimit || exponent > kShortDecimalExponentLimit) return {};
-  return {x * detail::kTenPowers[18 - count], static_cast<std::int16_t>(exponent), token.negative};
+  return {x, static_cast<std::uint8_t>(count), static_cast<std::int16_t>(exponent), token.negative};
 }
 
 // The value of a scanned token: the digits accumulated as

@@ -8,9 +8,9 @@ namespace numtext {
 // significant digits and a decimal exponent within kShortDecimalExponentLimit.
 // digits is 0 when the token is not of that kind (or was not looked at).
 struct ShortDecimal {
-  // The significant digits moved up to 18 places: 10^17 <= digits < 10^18,
-  // the last three places 0; or 0.
+  // The significant digits as an integer, 1 to 10^15 - 1; or 0.
   std::uint64_t digits = 0;
+  std::uint8_t count = 0;  // how many: 10^(count - 1) <= digits < 10^count
   // The decimal exponent of the first significant digit.
   std::int16_t exponent = 0;
   bool negative = false;  // the token starts with "-"
