@@ -66,14 +66,21 @@ bool convertValue(ConverterState& state, std::int16_t& code) noexcept {
 
 std::int16_t convertRows(ConverterState& state) noexcept {
   std::int16_t code = 0;
-  state.columnIndex = 1;
+  // The position in the row is kept in a local while the rows run, where
+  // the compiler can hold it in a register across the calls that write,
+  // and stored back when they end.
+  const std::int16_t columnCount = state.columnCount;
+  std::int16_t columnIndex = 1;
   for (;;) {
-    if (!convertValue(state, code)) return code;  // a row cut short has no line end
-    if (state.columnIndex >= state.columnCount) {
+    if (!convertValue(state, code)) {  // a row cut short has no line end
+      state.columnIndex = columnIndex;
+      return code;
+    }
+    if (columnIndex >= columnCount) {
       state.output.endLine();
-      state.columnIndex = 1;
+      columnIndex = 1;
     } else {
-      ++state.columnIndex;  // below columnCount <= 32767: never wraps
+      ++columnIndex;  // below columnCount <= 32767: never wraps
     }
   }
 }
