@@ -286,12 +286,20 @@ inline constexpr std::uint64_t kShortDecimalDigitBound = 1000000000000000;  // 1
 // has a decimal exponent beyond kShortDecimalExponentLimit. In integer code.
 [[gnu::always_inline]] inline ShortDecimal shortDecimalOfToken(const NumberToken& token) noexcept {
   const std::uint64_t x = token.exactDigits;
-  if (token.manyDigits || x == 0 || x >= detail::kShortDecimalDigitBound) return {};
-  // The count of decimal digits of x (1 to 15): floor(bit_width * log10 2)
-  // by 1233 / 4096 (exact for bit widths up to 50) is the count or one
-  // less.
-  const auto estimate = static_cast<std::size_t>((std::bit_width(x) * 1233) >> 12);
-  const std::size_t count = estimate + (x >= detail::kTenPowers[estimate] ? 1 : 0);
+  std::size_t count = token.digitCount;
+  // Without leading zeros, as a listing writes its numbers, the count of
+  // significant digits is the count of digits (x * 10 does not wrap for
+  // count <= 15; no digit at all gives x = 0 and the long way).
+  constexpr std::size_t kMaxCount = 15;
+  static_assert(detail::kTenPowers[kMaxCount] == detail::kShortDecimalDigitBound);
+  if (count > kMaxCount || x * 10 < detail::kTenPowers[count]) [[unlikely]] {
+    if (token.manyDigits || x == 0 || x >= detail::kShortDecimalDigitBound) return {};
+    // The count of decimal digits of x (1 to 15): floor(bit_width * log10 2)
+    // by 1233 / 4096 (exact for bit widths up to 50) is the count or one
+    // less.
+    const auto estimate = static_cast<std::size_t>((std::bit_width(x) * 1233) >> 12);
+    count = estimate + (x >= detail::kTenPowers[estimate] ? 1 : 0);
+  }
   const int exponent = static_cast<int>(count) - 1 + detail::tokenScale(token);
   if (exponent < -kShortDecimalExponentLimit || exponent > kShortDecimalExponentLimit) return {};
   return {x, static_cast<std::uint8_t>(count), static_cast<std::int16_t>(exponent), token.negative};

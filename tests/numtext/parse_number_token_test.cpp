@@ -520,6 +520,8 @@ TEST(ShortDecimal, ShowsTheTextOfTheFormattedDoubleOrStandsAside) {
       {"1e-201", false},
       {"0", false},
       {"-0.0e5", false},
+      {".", false},
+      {"-.e7", false},
   };
   for (const auto& c : cases) {
     const CellTexts texts = cellTextsOf(c.token);
