@@ -17,15 +17,26 @@ namespace {
 // error test's code (0 when the end test or an out-of-range value ended it).
 bool convertValue(ConverterState& state, std::int16_t& code) noexcept {
   bool lookMayEnd = true;
-  const numtext::ExtendedReal value = numtext::readNumber(state.input, lookMayEnd);
-  // One rounding, to nearest with ties to even; beyond the largest double
-  // the result is an infinity, which no cell can show and which ends the
-  // data, so every value before it is finite. No flag is read in the run,
-  // so its common path raises none.
-  state.cellValue = value.toDouble<numtext::FlagRaising::kSkip>();
-  const bool finite = std::isfinite(state.cellValue);
+  numtext::ShortDecimal shown;
+  const numtext::ExtendedReal value = numtext::readNumber(state.input, lookMayEnd, shown);
+  bool finite = true;
+  if (shown.digits != 0) [[likely]] {
+    // A number of few digits shows them as they stand: the formatting of
+    // its double would give the same text, so the double is not formed.
+    static_assert(kCellWidth == 23, "the width of formatShortDecimalCell");
+    numtext::formatShortDecimalCell(shown, state.lineBuffer);
+  } else {
+    // One rounding, to nearest with ties to even; beyond the largest double
+    // the result is an infinity, which no cell can show and which ends the
+    // data, so every value before it is finite. No flag is read in the run,
+    // so its common path raises none.
+    state.cellValue = value.toDouble<numtext::FlagRaising::kSkip>();
+    finite = std::isfinite(state.cellValue);
+    if (finite) [[likely]] {
+      numtext::formatScientific(state.cellValue, kCellWidth, state.lineBuffer);
+    }
+  }
   if (finite) [[likely]] {
-    numtext::formatScientific(state.cellValue, kCellWidth, state.lineBuffer);
     // The text of a finite value starts with its sign and one digit, so its
     // point is the first one and stands in its third place. The text fills
     // the field of kCellWidth characters, so its third place needs no length
@@ -55,14 +66,21 @@ bool convertValue(ConverterState& state, std::int16_t& code) noexcept {
 
 std::int16_t convertRows(ConverterState& state) noexcept {
   std::int16_t code = 0;
-  state.columnIndex = 1;
+  // The position in the row is kept in a local while the rows run, where
+  // the compiler can hold it in a register across the calls that write,
+  // and stored back when they end.
+  const std::int16_t columnCount = state.columnCount;
+  std::int16_t columnIndex = 1;
   for (;;) {
-    if (!convertValue(state, code)) return code;  // a row cut short has no line end
-    if (state.columnIndex >= state.columnCount) {
+    if (!convertValue(state, code)) {  // a row cut short has no line end
+      state.columnIndex = columnIndex;
+      return code;
+    }
+    if (columnIndex >= columnCount) {
       state.output.endLine();
-      state.columnIndex = 1;
+      columnIndex = 1;
     } else {
-      ++state.columnIndex;  // below columnCount <= 32767: never wraps
+      ++columnIndex;  // below columnCount <= 32767: never wraps
     }
   }
 }

@@ -35,7 +35,7 @@ struct ConverterState {
   textio::LineText lineBuffer;   // each header line, then each cell's text
   std::int16_t columnCount = 0;  // values per table row, set by scanHeader
   std::int16_t columnIndex = 0;  // 1-based position of the current value in its row
-  double cellValue = 0.0;        // the value just read
+  double cellValue = 0.0;        // the value just read, where its cell is formatted from it
   textio::TextReader input;      // the listing
   textio::TextWriter output;     // the table
 };

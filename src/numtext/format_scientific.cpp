@@ -7,6 +7,7 @@
 
 #include "conversion_flags_scope.h"
 #include "format_scientific_detail.h"
+#include "number_token.h"
 #include "textio/precondition.h"
 
 namespace numtext {
@@ -64,6 +65,25 @@ void formatScientific(double value, std::int16_t width, textio::LineText& text) 
   // The flags are cleared on the way out whatever they are.
   const ScaledDecimal scaled = scaleToEighteenDigits<FlagRaising::kSkip>(widened.absolute());
   composeScientific(widened.isNegative(), scaled.exponent, scaled.digits, s, width, text);
+}
+
+void formatShortDecimalCell(const ShortDecimal& shown, textio::LineText& text) noexcept {
+  CONVERTER_PRECONDITION(shown.count >= 1 && shown.count <= 15 &&
+                         shown.digits >= detail::kTenPowers[shown.count - 1u] &&
+                         shown.digits < detail::kTenPowers[shown.count] &&
+                         shown.exponent >= -kShortDecimalExponentLimit &&
+                         shown.exponent <= kShortDecimalExponentLimit);
+  char* const cell = text.resizeForOverwrite(detail::textLength(detail::kCellDigitCount));
+  constexpr std::size_t kGroup = 8;
+  if (shown.count <= kGroup) {
+    // The digits fill the first group alone, which needs no division.
+    detail::writeCellTextOfGroups(
+        cell, shown.negative, shown.exponent,
+        static_cast<std::uint32_t>(shown.digits * detail::kTenPowers[kGroup - shown.count]), 0);
+    return;
+  }
+  detail::writeRoundedCellText(cell, shown.negative, shown.exponent,
+                               shown.digits * detail::kTenPowers[kDigitCount - shown.count]);
 }
 
 }  // namespace numtext

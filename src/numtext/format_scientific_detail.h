@@ -128,20 +128,34 @@ inline constexpr std::array<std::uint64_t, 2 * kCellExponentLimit + 1> kCellExpo
   return texts;
 }();
 
+// The cell's 23 characters at text[0..22] from its first 16 digits as two
+// groups of eight (the 16th digit is not shown), each written as one word at
+// text[2..17]; the first digit is then copied to text[1], the "." takes its
+// place, and the exponent part from kCellExponentTexts covers the 16th
+// digit: no division for the first digit alone. text[23] and text[24] are
+// overwritten. Domain: text has room for 25 characters, high and low below
+// 10^8, |exponent| <= kCellExponentLimit.
+inline void writeCellTextOfGroups(char* text, bool negative, int exponent, std::uint32_t high,
+                                  std::uint32_t low) noexcept {
+  CONVERTER_PRECONDITION(high < 100000000 && low < 100000000 && exponent >= -kCellExponentLimit &&
+                         exponent <= kCellExponentLimit);
+  writeSixteenDigits(high, low, text + 2);
+  text[0] = negative ? '-' : ' ';
+  text[1] = text[2];  // the first digit
+  text[2] = '.';
+  storeWordLowFirst(kCellExponentTexts[static_cast<std::size_t>(exponent + kCellExponentLimit)],
+                    text + 17);
+}
+
 // The cell's 23 characters at text[0..22] from the 18-digit integer already
 // rounded half up to 15 digits (rounded < 10^18; its last three digits are
-// not shown). The first 16 digits are split into two groups of eight, each
-// written as one word at text[2..17]; the first digit is then copied to
-// text[1], the "." takes its place, and the exponent part from
-// kCellExponentTexts covers the 16th digit: no division for the first
-// digit alone.
-// text[23] and text[24] are overwritten. Domain: text has room for 25
-// characters, rounded < 10^18, |exponent| <= kCellExponentLimit (the
-// exponent after a carry off the front included).
+// not shown), by writeCellTextOfGroups. text[23] and text[24] are
+// overwritten. Domain: text has room for 25 characters, rounded < 10^18,
+// |exponent| <= kCellExponentLimit (the exponent after a carry off the front
+// included).
 inline void writeRoundedCellText(char* text, bool negative, int exponent,
                                  std::uint64_t rounded) noexcept {
-  CONVERTER_PRECONDITION(rounded < kTenToEighteen && exponent >= -kCellExponentLimit &&
-                         exponent <= kCellExponentLimit);
+  CONVERTER_PRECONDITION(rounded < kTenToEighteen);
   constexpr std::uint64_t kTenToTen = 10000000000;
   const std::uint64_t high = rounded / kTenToTen;  // the first eight digits
   // The next eight digits, (rounded - high * 10^10) / 100, as rest / 25
@@ -151,13 +165,7 @@ inline void writeRoundedCellText(char* text, bool negative, int exponent,
   constexpr std::uint32_t kQuarterTenToTen = kTenToTen / 4;
   const std::uint32_t rest = static_cast<std::uint32_t>(rounded >> 2) -
                              static_cast<std::uint32_t>(high) * kQuarterTenToTen;
-  const std::uint32_t low = rest / 25;
-  writeSixteenDigits(static_cast<std::uint32_t>(high), low, text + 2);
-  text[0] = negative ? '-' : ' ';
-  text[1] = text[2];  // the first digit
-  text[2] = '.';
-  storeWordLowFirst(kCellExponentTexts[static_cast<std::size_t>(exponent + kCellExponentLimit)],
-                    text + 17);
+  writeCellTextOfGroups(text, negative, exponent, static_cast<std::uint32_t>(high), rest / 25);
 }
 
 }  // namespace detail

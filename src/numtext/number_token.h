@@ -5,6 +5,7 @@
 // are defined here, inline, so that readNumber runs them without calls and
 // tests can run each on its own.
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 
 #include "numtext/byte_lanes.h"
 #include "numtext/extended_real.h"
+#include "numtext/short_decimal.h"
 #include "scale_by_power_of_ten.h"
 #include "textio/precondition.h"
 
@@ -260,6 +262,48 @@ constexpr bool hasTabulatedValue(const NumberToken& token) noexcept {
 }
 
 }  // namespace detail
+
+namespace detail {
+
+// kTenPowers[i] = 10^i, i = 0 to 18.
+inline constexpr std::array<std::uint64_t, 19> kTenPowers = [] {
+  std::array<std::uint64_t, 19> powers{};
+  std::uint64_t power = 1;
+  for (std::uint64_t& entry : powers) {
+    entry = power;
+    power *= 10;
+  }
+  return powers;
+}();
+
+// Tokens of at most this many significant digits may be ShortDecimal ones.
+inline constexpr std::uint64_t kShortDecimalDigitBound = 1000000000000000;  // 10^15
+
+}  // namespace detail
+
+// The ShortDecimal of a scanned token (NumberToken invariants), or one with
+// digits 0 when the token has more than 15 significant digits, is zero, or
+// has a decimal exponent beyond kShortDecimalExponentLimit. In integer code.
+[[gnu::always_inline]] inline ShortDecimal shortDecimalOfToken(const NumberToken& token) noexcept {
+  const std::uint64_t x = token.exactDigits;
+  std::size_t count = token.digitCount;
+  // Without leading zeros, as a listing writes its numbers, the count of
+  // significant digits is the count of digits (x * 10 does not wrap for
+  // count <= 15; no digit at all gives x = 0 and the long way).
+  constexpr std::size_t kMaxCount = 15;
+  static_assert(detail::kTenPowers[kMaxCount] == detail::kShortDecimalDigitBound);
+  if (count > kMaxCount || x * 10 < detail::kTenPowers[count]) [[unlikely]] {
+    if (token.manyDigits || x == 0 || x >= detail::kShortDecimalDigitBound) return {};
+    // The count of decimal digits of x (1 to 15): floor(bit_width * log10 2)
+    // by 1233 / 4096 (exact for bit widths up to 50) is the count or one
+    // less.
+    const auto estimate = static_cast<std::size_t>((std::bit_width(x) * 1233) >> 12);
+    count = estimate + (x >= detail::kTenPowers[estimate] ? 1 : 0);
+  }
+  const int exponent = static_cast<int>(count) - 1 + detail::tokenScale(token);
+  if (exponent < -kShortDecimalExponentLimit || exponent > kShortDecimalExponentLimit) return {};
+  return {x, static_cast<std::uint8_t>(count), static_cast<std::int16_t>(exponent), token.negative};
+}
 
 // The value of a scanned token: the digits accumulated as
 // accumulator * 10 (rounded) + digit (rounded), starting from +0, then

@@ -112,10 +112,13 @@ ExtendedReal readTokenByBytes(textio::TextReader& reader, std::size_t cutRun) no
   return scannedValue(scanned);
 }
 
-}  // namespace
-
-ExtendedReal readNumber(textio::TextReader& reader, bool& lookMayEnd) noexcept {
+// readNumber with lookMayEnd, and with kShortDecimals also the ShortDecimal
+// of readNumber's three-operand form, which then stands for the value.
+template <bool kShortDecimals>
+ExtendedReal readNumberAt(textio::TextReader& reader, bool& lookMayEnd,
+                          ShortDecimal& shown) noexcept {
   lookMayEnd = true;
+  shown.digits = 0;
   if (!reader.checkRead()) return ExtendedReal{};
 
   // Skip separators. The end of the text, a failed refill (its code stays
@@ -169,15 +172,36 @@ ExtendedReal readNumber(textio::TextReader& reader, bool& lookMayEnd) noexcept {
     reader.consumeInPlace(static_cast<std::size_t>(end - begin));
     endMayFollow = reader.lookMayEnd();
   }
+  if constexpr (kShortDecimals) {
+    // Its digits stand for the value: no arithmetic at all.
+    shown = shortDecimalOfToken(scanned);
+    if (shown.digits != 0) {
+      lookMayEnd = endMayFollow;
+      return ExtendedReal{};
+    }
+  }
   ExtendedReal value;
   if (!numberValue(scanned, value)) return notANumber();
   lookMayEnd = endMayFollow;
   return value;
 }
 
+}  // namespace
+
+ExtendedReal readNumber(textio::TextReader& reader, bool& lookMayEnd,
+                        ShortDecimal& shown) noexcept {
+  return readNumberAt<true>(reader, lookMayEnd, shown);
+}
+
+ExtendedReal readNumber(textio::TextReader& reader, bool& lookMayEnd) noexcept {
+  ShortDecimal shown;
+  return readNumberAt<false>(reader, lookMayEnd, shown);
+}
+
 ExtendedReal readNumber(textio::TextReader& reader) noexcept {
   bool lookMayEnd;
-  return readNumber(reader, lookMayEnd);
+  ShortDecimal shown;
+  return readNumberAt<false>(reader, lookMayEnd, shown);
 }
 
 }  // namespace numtext

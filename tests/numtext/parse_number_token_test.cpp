@@ -13,7 +13,9 @@
 #include "conversion_flags_scope.h"
 #include "extended_real_test_support.h"
 #include "number_token.h"
+#include "number_value.h"
 #include "numtext/extended_real.h"
+#include "numtext/format_scientific.h"
 #include "numtext_test_support.h"
 #include "scale_by_power_of_ten.h"
 
@@ -464,6 +466,92 @@ TEST(ParseNumberToken, AgreesWithAByteByByteReferenceOnGeneratedTokens) {
   // Both kinds are well represented.
   EXPECT_GT(numbers, 300'000);
   EXPECT_LT(numbers, 900'000);
+}
+
+// ---------------------------------------------------------- short decimals
+
+// The cell texts of a number token by the two roads: its value rounded to a
+// double and formatted, and its ShortDecimal when it has one (else empty).
+struct CellTexts {
+  std::string formatted;
+  std::string shown;
+};
+
+CellTexts cellTextsOf(const std::string& token) {
+  std::vector<std::uint8_t> bytes(token.begin(), token.end());
+  bytes.resize(bytes.size() + kNumberScanSlack + 1, 0);
+  NumberToken scanned;
+  const std::size_t stop = scanNumber(bytes.data(), scanned);
+  EXPECT_EQ(stop, token.size()) << token;
+  ExtendedReal value;
+  EXPECT_TRUE(numberValue(scanned, value)) << token;
+  CellTexts texts;
+  textio::LineText text;
+  formatScientific(value.toDouble(), 23, text);
+  texts.formatted = std::string(text.view());
+  const ShortDecimal shown = shortDecimalOfToken(scanned);
+  if (shown.digits != 0) {
+    formatShortDecimalCell(shown, text);
+    texts.shown = std::string(text.view());
+  }
+  return texts;
+}
+
+TEST(ShortDecimal, ShowsTheTextOfTheFormattedDoubleOrStandsAside) {
+  const struct {
+    const char* token;
+    bool shown;
+  } cases[] = {
+      {"1", true},
+      {"-0.5", true},
+      {"0.3", true},
+      {"1e23", true},                 // the double lies below, the carry gives 1E+0023
+      {"9.99999999999999e22", true},  // fifteen nines
+      {"999999999999999e186", true},  // exponent 200
+      {"1e200", true},
+      {"-1E-200", true},
+      {"000012.50", true},                 // leading and trailing zeros
+      {"0.000000000000000000001", false},  // 22 digits: more than an integer holds
+      {"123456.789", true},
+      {"-5.3360865168837925e-23", false},  // 17 significant digits
+      {"100000000000002.5", false},        // 16: the half rounds up
+      {"-1791681933.408005", false},       // 16: the 18-digit integer decides
+      {"9.95e-265", false},                // the estimate is one too large there
+      {"1e201", false},
+      {"1e-201", false},
+      {"0", false},
+      {"-0.0e5", false},
+      {".", false},
+      {"-.e7", false},
+  };
+  for (const auto& c : cases) {
+    const CellTexts texts = cellTextsOf(c.token);
+    EXPECT_EQ(!texts.shown.empty(), c.shown) << c.token;
+    if (!texts.shown.empty()) {
+      EXPECT_EQ(texts.shown, texts.formatted) << c.token;
+    }
+  }
+}
+
+TEST(ShortDecimal, AgreesWithTheFormattedDoubleAtRandom) {
+  std::mt19937_64 random(20);
+  int shownCount = 0;
+  for (int round = 0; round < 200'000; ++round) {
+    const int digits = 1 + static_cast<int>(random() % 17);
+    std::string mantissa;
+    for (int i = 0; i < digits; ++i) mantissa += static_cast<char>('0' + random() % 10);
+    const auto point = static_cast<std::size_t>(random() % (mantissa.size() + 1));
+    const int exponent = static_cast<int>(random() % 421) - 210;
+    const std::string token = std::string(random() % 2 != 0 ? "-" : "") +
+                              mantissa.substr(0, point) + "." + mantissa.substr(point) + "e" +
+                              std::to_string(exponent);
+    if (integerOf(mantissa) == 0) continue;
+    const CellTexts texts = cellTextsOf(token);
+    if (texts.shown.empty()) continue;
+    ++shownCount;
+    ASSERT_EQ(texts.shown, texts.formatted) << token;
+  }
+  EXPECT_GT(shownCount, 100'000);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "numtext/extended_real.h"
+#include "numtext/format_scientific.h"
 #include "numtext/read_number.h"
 #include "numtext_test_support.h"
 #include "textio/block_platform.h"
@@ -331,6 +332,60 @@ TEST(ReadNumberInPlace, GivesWhatTheOwnBufferGivesForEveryBlockSize) {
       ASSERT_EQ(readAll(blocks), expected) << "round " << round << ", blocks of " << blockSize;
     }
   }
+}
+
+// What a run of readNumber gives until the end or a code, as per value its
+// cell text (formatScientific of its double, or with shortDecimals the text
+// of its ShortDecimal where it has one) and code; shown counts those.
+std::vector<std::string> readAllCells(textio::Platform& platform, bool shortDecimals, int& shown) {
+  textio::TextReader reader(platform);
+  reader.open(textio::LineText("list.O"));
+  std::vector<std::string> seen{std::to_string(ioResult())};
+  for (;;) {
+    bool lookMayEnd = true;
+    ShortDecimal digits;
+    const ExtendedReal value =
+        shortDecimals ? readNumber(reader, lookMayEnd, digits) : readNumber(reader, lookMayEnd);
+    textio::LineText text;
+    if (digits.digits != 0) {
+      ++shown;
+      EXPECT_EQ(bitsOf(value), kPlusZeroBits);  // the digits stand for the value
+      formatShortDecimalCell(digits, text);
+    } else {
+      formatScientific(value.toDouble(), 23, text);
+    }
+    seen.emplace_back(text.view());
+    const bool pending = textio::pendingIoError != 0;
+    const bool atEnd = reader.atEnd();
+    EXPECT_TRUE(lookMayEnd || (!pending && !atEnd));
+    const std::int16_t code = ioResult();
+    seen.push_back(std::to_string(code));
+    if (code != 0 && code != textio::kIoErrorNotANumber) break;
+    if (atEnd) break;
+  }
+  return seen;
+}
+
+// The ShortDecimal of a number gives the cell that its value gives, and
+// reading it changes nothing else: the same codes and end, over tokens cut
+// by refills and block ends as well.
+TEST(ReadNumberShortDecimal, GivesTheCellsAndCodesOfTheValues) {
+  std::mt19937_64 random(0x5EED0021);
+  int shown = 0;
+  for (int round = 0; round < 40; ++round) {
+    const std::string body = randomBody(random, 300);
+    for (const std::size_t blockSize : {1u, 128u, 4096u}) {
+      textio::ScriptedPlatform inner;
+      inner.setFile("list.O", body);
+      textio::BlockPlatform valueBlocks(inner, blockSize);
+      int unused = 0;
+      const std::vector<std::string> expected = readAllCells(valueBlocks, false, unused);
+      textio::BlockPlatform digitBlocks(inner, blockSize);
+      ASSERT_EQ(readAllCells(digitBlocks, true, shown), expected)
+          << "round " << round << ", blocks of " << blockSize;
+    }
+  }
+  EXPECT_GT(shown, 1000);
 }
 
 }  // namespace

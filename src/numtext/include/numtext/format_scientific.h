@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "numtext/short_decimal.h"
 #include "textio/line_text.h"
 
 namespace numtext {
@@ -16,5 +17,11 @@ namespace numtext {
 // 255 act as 255. Runs in conversion mode and leaves every arithmetic flag
 // clear; never fails.
 void formatScientific(double value, std::int16_t width, textio::LineText& text) noexcept;
+
+// The text that formatScientific gives with width 23 for the double nearest
+// to the value of a token with a ShortDecimal (digits not 0), stored into
+// text: sign, the first digit, ".", the next 14 digits, "E" and the
+// exponent. Integer code only: touches no arithmetic flag.
+void formatShortDecimalCell(const ShortDecimal& shown, textio::LineText& text) noexcept;
 
 }  // namespace numtext

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "numtext/extended_real.h"
+#include "numtext/short_decimal.h"
 #include "textio/text_reader.h"
 
 namespace numtext {
@@ -21,5 +22,11 @@ ExtendedReal readNumber(textio::TextReader& reader) noexcept;
 // reader is open and the next byte is in hand and not the end mark, so that
 // atEnd() would be false without a refill and ioResult() would give 0.
 ExtendedReal readNumber(textio::TextReader& reader, bool& lookMayEnd) noexcept;
+
+// readNumber with lookMayEnd, also giving the number's ShortDecimal when it
+// has one and was scanned where it stands in the buffer (else digits 0).
+// When it gives one, it returns +0 instead of the number's value: the digits
+// stand for the value, whose cell text they decide.
+ExtendedReal readNumber(textio::TextReader& reader, bool& lookMayEnd, ShortDecimal& shown) noexcept;
 
 }  // namespace numtext
