@@ -69,19 +69,6 @@ TEST(ByteLanes, FirstSeparatorLaneMatchesThePerByteTestForEveryByteInEveryLane) 
   expectLanewise('1', ' ', isSeparatorByte, firstSeparatorLane);
 }
 
-TEST(ByteLanes, FirstLaneEqualToMatchesThePerByteTestForEveryByteInEveryLane) {
-  // Patterns at both ends of the byte range and the two that the tool looks
-  // for; the filler differs from the pattern in its top bit, or in all bits.
-  const std::uint8_t patterns[] = {'X', '.', 0x00, 0x7F, 0x80, 0xFF};
-  for (std::uint8_t pattern : patterns) {
-    SCOPED_TRACE(static_cast<int>(pattern));
-    const auto filler = static_cast<std::uint8_t>(pattern ^ 0x80);
-    expectLanewise(
-        filler, pattern, [pattern](std::uint8_t b) { return b == pattern; },
-        [pattern](std::uint64_t word) { return firstLaneEqualTo(word, pattern); });
-  }
-}
-
 TEST(ByteLanes, DigitValuesJoinInEveryLane) {
   // Each digit value in each lane alone, then mixed runs of every length.
   for (int p = 0; p < 8; ++p) {

@@ -39,15 +39,6 @@ constexpr int lowestMarkedLane(std::uint64_t marks) noexcept {
   return std::countr_zero(marks) / 8;  // countr_zero(0) = 64
 }
 
-// The index of the first lane that holds byte, or 8. Per lane x = lane ^
-// byte is 0 exactly at a match, and (x - 1) & ~x reaches bit 7 for x = 0
-// alone: ~x drops the x from 81h up whose x - 1 keeps bit 7. A lane borrows
-// from the next one only when it is itself 0, a match.
-constexpr int firstLaneEqualTo(std::uint64_t word, std::uint8_t byte) noexcept {
-  const std::uint64_t x = word ^ everyByte(byte);
-  return lowestMarkedLane((x - everyByte(1)) & ~x & kLaneHighBits);
-}
-
 // Bytes up to this value separate tokens in a listing.
 inline constexpr std::uint8_t kLastSeparatorByte = 0x20;
 
