@@ -9,7 +9,8 @@ namespace numtext {
 // Reads the next number from reader: skips separators (every byte up to 0x20
 // except the end mark 0x1A), collects the following run of bytes above 0x20
 // (keeping the first 64, consuming and dropping the rest) and converts it:
-// the grammar of scanNumber, the value of numberValue. The byte that ended the token stays unread.
+// the grammar of scanNumber, the value of numberValue. The byte that ended
+// the token stays unread.
 // Results: the value; +0 with no code when no token remains before the end;
 // +0 and code 106 for a token that is not a number (it is consumed all the
 // same); +0 and nothing consumed while a code is pending; +0 and 104 on a

@@ -161,9 +161,8 @@ class Platform {
   // and SIGXCPU, each unless it was ignored when the process started; the
   // console's close, logoff and shutdown events on Windows). onStop may run
   // where onBreak may, so it may only write out buffers through this
-  // interface; it
-  // returns, and the process then ends as that request ends it without a
-  // handler. The break hold does not hold it back.
+  // interface; it returns, and the process then ends as that request ends it
+  // without a handler. The break hold does not hold it back.
   virtual void setStopHandler(void (*onStop)()) noexcept = 0;
   // Holds back break requests until releaseBreak: one that arrives meanwhile
   // runs the break handler only when releaseBreak is called. Holding does not
