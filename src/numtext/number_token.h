@@ -68,9 +68,17 @@ inline constexpr std::uint32_t kHexadecimalTopNibble = 0xF0000000u;
 inline constexpr std::uint64_t kFastLimit = 1844674407370955161u;
 inline constexpr std::uint8_t kFastLimitLastDigit = 5;
 
-// 10^r for the r digits (1 to 8) that one word of digits adds.
-inline constexpr std::uint64_t kDigitGroupScale[9] = {1,      10,      100,      1000,     10000,
-                                                      100000, 1000000, 10000000, 100000000};
+// kTenPowers[i] = 10^i, i = 0 to 18: among them the scale 10^r
+// of the r digits (1 to 8) that one word of digits adds.
+inline constexpr std::array<std::uint64_t, 19> kTenPowers = [] {
+  std::array<std::uint64_t, 19> powers{};
+  std::uint64_t power = 1;
+  for (std::uint64_t& entry : powers) {
+    entry = power;
+    power *= 10;
+  }
+  return powers;
+}();
 
 // Consumes the run of decimal digits from text[i] on, eight bytes at a time,
 // and returns the index behind it. Each digit is counted in count; while
@@ -87,7 +95,7 @@ inline std::size_t takeDigits(const std::uint8_t* text, std::size_t i, std::uint
     const auto digits = static_cast<std::size_t>(run);
     count += digits;
     if (count <= kExactDigitCount) {
-      exact = exact * kDigitGroupScale[digits] + digitRunValue(word, run);
+      exact = exact * kTenPowers[digits] + digitRunValue(word, run);
     }
     i += digits;
     if (run < 8) return i;
@@ -261,21 +269,6 @@ constexpr bool hasTabulatedValue(const NumberToken& token) noexcept {
                                 scaled.significand);
 }
 
-}  // namespace detail
-
-namespace detail {
-
-// kTenPowers[i] = 10^i, i = 0 to 18.
-inline constexpr std::array<std::uint64_t, 19> kTenPowers = [] {
-  std::array<std::uint64_t, 19> powers{};
-  std::uint64_t power = 1;
-  for (std::uint64_t& entry : powers) {
-    entry = power;
-    power *= 10;
-  }
-  return powers;
-}();
-
 // Tokens of at most this many significant digits may be ShortDecimal ones.
 inline constexpr std::uint64_t kShortDecimalDigitBound = 1000000000000000;  // 10^15
 
@@ -311,11 +304,10 @@ inline constexpr std::uint64_t kShortDecimalDigitBound = 1000000000000000;  // 1
 // negative (exactly; a zero becomes -0). While the digits so far form an
 // integer below 2^64 the accumulation is exact, so it runs in 64-bit
 // integers, which gives the same value as the rounded steps. Overflow
-// leaves an infinity, with the
-// flags unspecified: the caller tests the result for an infinity instead
-// (and takes the tokens of detail::hasTabulatedValue by
-// tabulatedTokenValue, as numberValue does). token must satisfy the
-// NumberToken invariants.
+// leaves an infinity, with the flags unspecified: the caller tests the
+// result for an infinity instead (and takes the tokens of
+// detail::hasTabulatedValue by tabulatedTokenValue, as numberValue does).
+// token must satisfy the NumberToken invariants.
 [[gnu::always_inline]] inline ExtendedReal numberTokenValue(const NumberToken& token) noexcept {
   const ExtendedReal accumulator =
       token.manyDigits ? detail::accumulateManyDigits(token.mantissa, token.mantissaLength)

@@ -10,7 +10,6 @@ void TextFile::releaseChannel() noexcept {
     if (code != 0) storeIoError(static_cast<std::int16_t>(code));
   }
   state_ = State::kClosed;
-  position_ = 0;
 }
 
 }  // namespace textio

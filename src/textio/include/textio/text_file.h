@@ -39,11 +39,10 @@ class PlatformName {
 };
 
 // The core that TextReader and TextWriter share: name, state, channel and the
-// 128-byte buffer with its position.
+// 128-byte buffer.
 //
-// Invariants: state_ == kClosed or the channel is valid; 0 <= position_ <= 128;
-// an empty name means the standard channel, which releaseChannel() never
-// releases.
+// Invariants: state_ == kClosed or the channel is valid; an empty name means
+// the standard channel, which releaseChannel() never releases.
 class TextFile {
  public:
   TextFile(const TextFile&) = delete;
@@ -89,7 +88,6 @@ class TextFile {
   // the platform only ever sees at most kTextBufferSize bytes of the buffer.
   static constexpr std::size_t kBufferSlack = 32;
   std::uint8_t buffer_[kTextBufferSize + kBufferSlack] = {};
-  std::size_t position_ = 0;
   PlatformName name_;
 };
 

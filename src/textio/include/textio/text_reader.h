@@ -31,7 +31,7 @@ namespace textio {
 // Invariant: the last refill delivered at most 128 bytes, which end at end_;
 // [next_, end_) is their unread part; [end_, scanEnd_) are the bytes that
 // the next refills deliver in place (none in the own buffer), and
-// scanEnd_[0] holds the end mark. TextFile's position_ is not used.
+// scanEnd_[0] holds the end mark.
 class TextReader : public TextFile {
  public:
   explicit TextReader(Platform& platform) noexcept : TextFile(platform) {}

@@ -161,6 +161,7 @@ class TextWriter : public TextFile {
     if (isDevice_ && pendingIoError == 0) handOverBuffer();
   }
 
+  std::size_t position_ = 0;     // the bytes built at place_ for the next write-out
   bool isDevice_ = false;        // the channel is a character device (set by create)
   bool handOverFailed_ = false;  // a hand-over failed or fell short: pass nothing more
   // Where the buffered bytes are built: the writer's own buffer, or room of
