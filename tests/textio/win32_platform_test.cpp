@@ -17,6 +17,7 @@
 
 #include "temporary_folder.h"
 #include "textio/io_result.h"
+#include "win32_console.h"
 
 namespace textio {
 namespace {
@@ -296,7 +297,7 @@ void endByBreak() {
 
 // Delivers an event as the system does: on a thread of its own.
 void deliver(DWORD event) {
-  std::thread([event] { Win32Platform::handleConsoleEvent(event); }).detach();
+  std::thread([event] { handleConsoleEvent(event); }).detach();
 }
 
 TEST(Win32BreakDeathTest, ARequestHeldBackEndsTheRunOnlyAtRelease) {
@@ -378,7 +379,7 @@ TEST(Win32BreakDeathTest, AStopEventRunsTheStopActionOnTheRunsThreadAndIsLeftToT
           platform.holdBreak();
           const DWORD run = ::GetCurrentThreadId();
           std::thread([event, run] {
-            const bool leftToTheSystem = Win32Platform::handleConsoleEvent(event) == FALSE;
+            const bool leftToTheSystem = handleConsoleEvent(event) == FALSE;
             ::ExitProcess(leftToTheSystem && stopThread == run ? 7 : 8);
           }).detach();
           waitInAPipe(true);
@@ -390,7 +391,7 @@ TEST(Win32BreakDeathTest, AStopEventRunsTheStopActionOnTheRunsThreadAndIsLeftToT
 
 TEST(Win32BreakDeathTest, OtherConsoleEventsAreLeftToTheSystem) {
   win32Platform().setBreakHandler(endByBreak);
-  EXPECT_EQ(Win32Platform::handleConsoleEvent(CTRL_CLOSE_EVENT), FALSE);
+  EXPECT_EQ(handleConsoleEvent(CTRL_CLOSE_EVENT), FALSE);
 }
 
 }  // namespace
