@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "temporary_folder.h"
-#include "tool_process.h"
+#include "wine_cmd.h"
 
 #include <filesystem>
 #include <string>
@@ -17,15 +17,6 @@ namespace {
 
 using namespace e2e;
 namespace fs = std::filesystem;
-
-// The path as a Windows program under wine sees it: drive Z: is the root.
-std::string windowsPath(const fs::path& path) {
-  std::string text = "Z:" + path.string();
-  for (char& c : text) {
-    if (c == '/') c = '\\';
-  }
-  return text;
-}
 
 // Each line of the text, without its line end (cmd writes CR LF).
 std::vector<std::string> linesOf(const std::string& text) {
@@ -70,18 +61,15 @@ class DropTarget : public ::testing::Test {
     fs::copy_file(built / "convert_dropped.cmd", tools / "convert_dropped.cmd");
   }
 
-  // Drops the files onto the drop target, a key waiting on its standard
-  // input for its pause. The command line is started from a batch file, as
-  // cmd /c would strip the outer quotes of a command of several quoted
-  // paths. After the script the batch file shows its status and the folder
-  // it is in.
+  // Drops the files onto the drop target. The command line is started from
+  // a batch file, as cmd /c would strip the outer quotes of a command of
+  // several quoted paths. After the script the batch file shows its status
+  // and the folder it is in.
   Outcome drop(const std::vector<fs::path>& files) {
     std::string command = "@call \"" + windowsPath(tools / "convert_dropped.cmd") + "\"";
     for (const fs::path& file : files) command += " \"" + windowsPath(file) + "\"";
     writeFile(root / "drop.cmd", command + "\r\n@echo status %errorlevel% in %cd%\r\n");
-    writeFile(root / "key", "\r\n");
-    return finish(startProgram(CONVERTER_CMD, root, {"/c", windowsPath(root / "drop.cmd")},
-                               kCaptureOutput, root / "key"));
+    return runCmd(root, windowsPath(root / "drop.cmd"));
   }
 
   test_support::TemporaryFolder folder{"drop_target"};
