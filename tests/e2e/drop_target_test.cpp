@@ -85,6 +85,9 @@ TEST_F(DropTarget, ConvertsEachListingInItsFolderAndReportsTheOnesItCannotTake) 
   const std::string tooLong(76, 'x');
   writeFile(data / "sweep.O", sweep);
   writeFile(data / (longest + ".O"), sweep);
+  // Characters that cmd reads as its own unless the name stays quoted.
+  const std::string special = "r&d(1)!";
+  writeFile(data / (special + ".O"), sweep);
   // Lines ended by LF alone: no data section, and an old table left empty.
   writeFile(data / "unix.O", "X ... a\n\nX\n1 2\n");
   writeFile(data / "unix.CSV", "the old table");
@@ -94,9 +97,10 @@ TEST_F(DropTarget, ConvertsEachListingInItsFolderAndReportsTheOnesItCannotTake) 
   writeFile(data / "run 12.O", sweep);
   writeFile(data / (tooLong + ".O"), sweep);
 
-  const Outcome outcome = drop({data / "sweep.O", data / "unix.O", data / "small.o",
-                                data / "run 12.O", data / (tooLong + ".O"), data / (longest + ".O"),
-                                data / "notes.txt", data / "gone.O", data});
+  const Outcome outcome =
+      drop({data / "sweep.O", data / "unix.O", data / "small.o", data / "run 12.O",
+            data / (tooLong + ".O"), data / (longest + ".O"), data / (special + ".O"),
+            data / "notes.txt", data / "gone.O", data});
   const std::vector<std::string> lines = linesOf(outcome.standardOutput);
   const std::string where = windowsPath(data) + "\\";
 
@@ -105,6 +109,9 @@ TEST_F(DropTarget, ConvertsEachListingInItsFolderAndReportsTheOnesItCannotTake) 
   EXPECT_EQ(reportOn(lines, where + longest + ".O"),
             "  Table written: \"" + where + longest + ".CSV\"\n");
   EXPECT_EQ(readFile(data / (longest + ".CSV")), sweepTable);
+  EXPECT_EQ(reportOn(lines, where + special + ".O"),
+            "  Table written: \"" + where + special + ".CSV\"\n");
+  EXPECT_EQ(readFile(data / (special + ".CSV")), sweepTable);
 
   EXPECT_NE(reportOn(lines, where + "unix.O").find("(status 3)"), std::string::npos);
   EXPECT_NE(reportOn(lines, where + "unix.O").find("LF"), std::string::npos);
@@ -123,7 +130,7 @@ TEST_F(DropTarget, ConvertsEachListingInItsFolderAndReportsTheOnesItCannotTake) 
   EXPECT_FALSE(fs::exists(data / (tooLong + ".CSV")));
   EXPECT_FALSE(fs::exists(data / (tooLong.substr(0, 75) + ".CSV")));
 
-  EXPECT_NE(outcome.standardOutput.find("2 converted, 7 not converted."), std::string::npos);
+  EXPECT_NE(outcome.standardOutput.find("3 converted, 7 not converted."), std::string::npos);
   // wine's words for the pause, which took the key; its status; the folder
   // the command started in, back again.
   EXPECT_NE(outcome.standardOutput.find("Press any key"), std::string::npos);
