@@ -124,9 +124,9 @@ echo   Not converted: this is a folder. Drop the listings themselves.
 goto refused
 
 :small_suffix
-echo   Not converted: the name ends in ".o" with a small letter; converter reads
-echo   only listings whose names end in a capital ".O". Rename it to
-echo   "%~n1.O", then drop it again.
+echo   Not converted: the name ends in a small ".o". A listing's name ends in a
+echo   capital ".O", the only one converter finds where capitals count (such as
+echo   on Linux): rename it to "%~n1.O", then drop it again.
 goto refused
 
 :other_suffix
