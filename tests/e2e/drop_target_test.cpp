@@ -91,6 +91,9 @@ TEST_F(DropTarget, ConvertsEachListingInItsFolderAndReportsTheOnesItCannotTake) 
   // Lines ended by LF alone: no data section, and an old table left empty.
   writeFile(data / "unix.O", "X ... a\n\nX\n1 2\n");
   writeFile(data / "unix.CSV", "the old table");
+  // A table the tool cannot write: status 1.
+  writeFile(data / "held.O", sweep);
+  fs::create_directory(data / "held.CSV");
   // wine, like Windows, would open these under the names the tool forms.
   writeFile(data / "small.o", sweep);
   writeFile(data / "notes.txt", sweep);
@@ -100,7 +103,7 @@ TEST_F(DropTarget, ConvertsEachListingInItsFolderAndReportsTheOnesItCannotTake) 
   const Outcome outcome =
       drop({data / "sweep.O", data / "unix.O", data / "small.o", data / "run 12.O",
             data / (tooLong + ".O"), data / (longest + ".O"), data / (special + ".O"),
-            data / "notes.txt", data / "gone.O", data});
+            data / "notes.txt", data / "gone.O", data, data / "held.O"});
   const std::vector<std::string> lines = linesOf(outcome.standardOutput);
   const std::string where = windowsPath(data) + "\\";
 
@@ -118,6 +121,10 @@ TEST_F(DropTarget, ConvertsEachListingInItsFolderAndReportsTheOnesItCannotTake) 
   EXPECT_TRUE(fs::exists(data / "unix.CSV"));
   EXPECT_EQ(readFile(data / "unix.CSV"), "");
 
+  EXPECT_NE(reportOn(lines, where + "held.O").find("(status 1)"), std::string::npos);
+  EXPECT_NE(reportOn(lines, where + "held.O").find("Close it there"), std::string::npos);
+  EXPECT_TRUE(fs::is_directory(data / "held.CSV"));
+
   EXPECT_NE(reportOn(lines, where + "small.o").find("\"small.O\""), std::string::npos);
   EXPECT_NE(reportOn(lines, where + "notes.txt").find("\"notes.O\""), std::string::npos);
   EXPECT_NE(reportOn(lines, where + "run 12.O").find("holds a blank"), std::string::npos);
@@ -130,7 +137,7 @@ TEST_F(DropTarget, ConvertsEachListingInItsFolderAndReportsTheOnesItCannotTake) 
   EXPECT_FALSE(fs::exists(data / (tooLong + ".CSV")));
   EXPECT_FALSE(fs::exists(data / (tooLong.substr(0, 75) + ".CSV")));
 
-  EXPECT_NE(outcome.standardOutput.find("3 converted, 7 not converted."), std::string::npos);
+  EXPECT_NE(outcome.standardOutput.find("3 converted, 8 not converted."), std::string::npos);
   // wine's words for the pause, which took the key; its status; the folder
   // the command started in, back again.
   EXPECT_NE(outcome.standardOutput.find("Press any key"), std::string::npos);
