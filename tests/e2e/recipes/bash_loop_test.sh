@@ -1,0 +1,29 @@
+# The README's bash loop with convert-listing: every good listing is
+# converted once, each other one is named with its reason, and the loop ends
+# with status 1.
+source "$(dirname "$0")/recipe_support.sh"
+make_tool_on_path
+install_convert_listing
+make_listings listings
+readme_recipe bash-loop >loop.sh
+(cd listings && bash ../loop.sh) >output.txt 2>errors.txt
+status=$?
+
+[ "$status" -eq 1 ] || fail "the loop ended with status $status, not 1"
+[ -s output.txt ] && fail "the loop printed on standard output: $(cat output.txt)"
+expect_lines errors.txt "lf.O: status 3: no data section: do its lines end with LF alone?
+my run.O: not converted: a blank or a control character in its name
+tab	name.O: not converted: a blank or a control character in its name
+$long_name.O: not converted: the name without .O is longer than 75 bytes
+listings not converted: 4"
+expect_lines converter.log "good
+my
+quote'\$x;&(1)
+.hidden
+lf"
+for name in good my "quote'\$x;&(1)" .hidden; do
+  expect_same "listings/$name.CSV" "$examples/sweep.CSV"
+done
+[ -f listings/lf.CSV ] && [ ! -s listings/lf.CSV ] || fail "lf.CSV is not the empty table of status 3"
+[ -e "listings/my run.CSV" ] && fail "a table for 'my run.O'"
+exit 0
