@@ -26,4 +26,16 @@ for name in good my "quote'\$x;&(1)" .hidden; do
 done
 [ -f listings/lf.CSV ] && [ ! -s listings/lf.CSV ] || fail "lf.CSV is not the empty table of status 3"
 [ -e "listings/my run.CSV" ] && fail "a table for 'my run.O'"
+
+# A break stops the loop: the listings after the one it stopped are left.
+mkdir stopped
+for name in a b c; do cp "$examples/sweep.O" "stopped/$name.O"; done
+: >converter.log
+(cd stopped && CONVERTER_BREAK_AT=b bash ../loop.sh) >output.txt 2>errors.txt
+status=$?
+[ "$status" -eq 1 ] || fail "the stopped loop ended with status $status, not 1"
+expect_lines errors.txt "b.O: status 255: stopped by a break
+listings not converted: 1"
+expect_lines converter.log "a
+b"
 exit 0

@@ -42,12 +42,14 @@ trap 'rm -rf "$work"' EXIT
 cd "$work" || fail "cannot enter $work"
 
 # bin/ goes first on PATH: `converter` there runs the tool under test and
-# notes each base name it is given, one line each, in converter.log.
+# notes each base name it is given, one line each, in converter.log. Given
+# the base name in CONVERTER_BREAK_AT, it ends as a break ends the tool.
 make_tool_on_path() {
   mkdir -p "$work/bin"
   cat >"$work/bin/converter" <<WRAPPER
 #!/bin/sh
 printf '%s\n' "\$*" >>"$work/converter.log"
+[ "\$*" = "\${CONVERTER_BREAK_AT-}" ] && exit 255
 exec "$tool" "\$@"
 WRAPPER
   chmod +x "$work/bin/converter"
