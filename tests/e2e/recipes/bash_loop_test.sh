@@ -11,19 +11,9 @@ status=$?
 
 [ "$status" -eq 1 ] || fail "the loop ended with status $status, not 1"
 [ -s output.txt ] && fail "the loop printed on standard output: $(cat output.txt)"
-expect_lines errors.txt "lf.O: status 3: no data section: do its lines end with LF alone?
-my run.O: not converted: a blank or a control character in its name
-tab	name.O: not converted: a blank or a control character in its name
-$long_name.O: not converted: the name without .O is longer than 75 bytes
+expect_lines errors.txt "$convert_listing_messages
 listings not converted: 4"
-expect_lines converter.log "good
-my
-quote'\$x;&(1)
-.hidden
-lf"
-for name in good my "quote'\$x;&(1)" .hidden; do
-  expect_same "listings/$name.CSV" "$examples/sweep.CSV"
-done
+expect_converted "${taken_names[@]}"
 [ -f listings/lf.CSV ] && [ ! -s listings/lf.CSV ] || fail "lf.CSV is not the empty table of status 3"
 [ -e "listings/my run.CSV" ] && fail "a table for 'my run.O'"
 

@@ -28,14 +28,7 @@ tab	name.O: not converted: make cannot take its name
 glob*.O: not converted: make cannot take its name
 quote'\$x;&(1).O: not converted: make cannot take its name
 $long_name.O: not converted: the name without .O is longer than 75 bytes"
-expect_lines converter.log "good
-my
-it's\$x&(1)
-.hidden
-lf"
-for name in good my "it's\$x&(1)" .hidden; do
-  expect_same "listings/$name.CSV" "$examples/sweep.CSV"
-done
+expect_converted good my "it's\$x&(1)" .hidden
 [ -e listings/lf.CSV ] && fail "the empty table of the failed run is left"
 
 # Again: only the failed listing is tried.

@@ -14,18 +14,8 @@ readme_recipe parallel-failed >failed.sh
 status=$?
 
 [ "$status" -eq 4 ] || fail "parallel ended with status $status, not 4: $(cat errors.txt)"
-expect_lines errors.txt "lf.O: status 3: no data section: do its lines end with LF alone?
-my run.O: not converted: a blank or a control character in its name
-tab	name.O: not converted: a blank or a control character in its name
-$long_name.O: not converted: the name without .O is longer than 75 bytes"
-expect_lines converter.log "good
-my
-quote'\$x;&(1)
-.hidden
-lf"
-for name in good my "quote'\$x;&(1)" .hidden; do
-  expect_same "listings/$name.CSV" "$examples/sweep.CSV"
-done
+expect_lines errors.txt "$convert_listing_messages"
+expect_converted "${taken_names[@]}"
 (cd listings && bash ../failed.sh) | cut -f 7 >failed.txt
 expect_lines failed.txt "3
 1

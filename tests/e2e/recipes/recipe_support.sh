@@ -82,6 +82,25 @@ make_listings() {
   tr -d '\r' <"$examples/sweep.O" >"$dir/lf.O"
 }
 
+# The base names of make_listings that the tool takes, and what
+# convert-listing says of the other listings.
+taken_names=(good my "quote'\$x;&(1)" .hidden)
+convert_listing_messages="lf.O: status 3: no data section: do its lines end with LF alone?
+my run.O: not converted: a blank or a control character in its name
+tab	name.O: not converted: a blank or a control character in its name
+$long_name.O: not converted: the name without .O is longer than 75 bytes"
+
+# expect_converted NAME...: the tool was given each NAME and lf once, and
+# nothing else (converter.log), and the table of each NAME in listings/ is
+# the example's.
+expect_converted() {
+  expect_lines "$work/converter.log" "$(printf '%s\n' "$@" lf)"
+  local name
+  for name; do
+    expect_same "$work/listings/$name.CSV" "$examples/sweep.CSV"
+  done
+}
+
 # expect_same FILE EXPECTED: the two files hold the same bytes.
 expect_same() {
   cmp -s "$1" "$2" || fail "$1 differs from $2"

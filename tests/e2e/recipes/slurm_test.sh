@@ -20,22 +20,12 @@ readme_recipe slurm >listings/convert.sbatch
 readme_recipe slurm-submit >submit.sh
 (cd listings && bash ../submit.sh) || fail "the submission ended with status $?"
 
-expect_lines converter.log "good
-my
-quote'\$x;&(1)
-.hidden
-lf"
-for name in good my "quote'\$x;&(1)" .hidden; do
-  expect_same "listings/$name.CSV" "$examples/sweep.CSV"
-done
+expect_converted "${taken_names[@]}"
 # One task per listing, in the order of the list: its status and its log.
 mapfile -d '' -t listings <listings/listings.list
 [ "${#listings[@]}" -eq 8 ] || fail "the list holds ${#listings[@]} listings, not 8"
 cat listings/convert-1_*.log >messages.txt
-expect_lines messages.txt "lf.O: status 3: no data section: do its lines end with LF alone?
-my run.O: not converted: a blank or a control character in its name
-tab	name.O: not converted: a blank or a control character in its name
-$long_name.O: not converted: the name without .O is longer than 75 bytes"
+expect_lines messages.txt "$convert_listing_messages"
 while read -r task status; do
   case ${listings[task]} in
     lf.O) expected=3 ;;

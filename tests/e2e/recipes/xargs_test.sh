@@ -11,16 +11,6 @@ status=$?
 
 [ "$status" -eq 123 ] || fail "xargs ended with status $status, not 123"
 [ -s output.txt ] && fail "the runs printed on standard output: $(cat output.txt)"
-expect_lines errors.txt "lf.O: status 3: no data section: do its lines end with LF alone?
-my run.O: not converted: a blank or a control character in its name
-tab	name.O: not converted: a blank or a control character in its name
-$long_name.O: not converted: the name without .O is longer than 75 bytes"
-expect_lines converter.log "good
-my
-quote'\$x;&(1)
-.hidden
-lf"
-for name in good my "quote'\$x;&(1)" .hidden; do
-  expect_same "listings/$name.CSV" "$examples/sweep.CSV"
-done
+expect_lines errors.txt "$convert_listing_messages"
+expect_converted "${taken_names[@]}"
 exit 0
