@@ -316,13 +316,17 @@ inline UnroundedResult divideAligned(const UnroundedResult& dividend, std::uint6
                                      DivideSignificands divide) noexcept {
   std::uint64_t remainder;
   const std::uint64_t quotient = divide(dividend.high, dividend.low, &remainder);
-  // The remainder against half the divisor gives the half and sticky bits,
-  // without branches: the half bit when the remainder is above half the
-  // divisor (remainder > divisor - remainder; never exactly the half, see
-  // above), the sticky bit when it is not zero.
-  const std::uint64_t halfBit = remainder > divisor - remainder ? ExtendedReal::kIntegerBit : 0;
-  const auto stickyBit = static_cast<std::uint64_t>(remainder != 0);
-  return {dividend.field, quotient, halfBit | stickyBit};
+  // The round word from the remainder against half the divisor, without
+  // branches. Above the half (remainder > divisor - remainder) it is the half
+  // bit and a sticky bit, which rounds up whatever the parity; below it (never
+  // at it, see above) it is the sticky bit alone, set when the remainder is
+  // not zero, which never rounds up. Choosing between these two words, rather
+  // than or-ing a half bit into the sticky bit, lets the compiler fold the
+  // choice into the rounding's comparison.
+  const std::uint64_t roundWord = remainder > divisor - remainder
+                                      ? ExtendedReal::kIntegerBit | 1
+                                      : static_cast<std::uint64_t>(remainder != 0);
+  return {dividend.field, quotient, roundWord};
 }
 
 inline std::uint16_t productSign(const ExtendedReal& a, const ExtendedReal& b) noexcept {
@@ -336,6 +340,18 @@ struct DivideByLongDivision {
   std::uint64_t operator()(std::uint64_t high, std::uint64_t low,
                            std::uint64_t* remainder) const noexcept {
     return divide128By64(high, low, divisor, remainder);
+  }
+};
+
+// Division of significands by a normalised divisor through its reciprocal,
+// reciprocal = reciprocalOfNormalised(divisor): two multiplications in place
+// of a division.
+struct DivideByReciprocal {
+  std::uint64_t divisor;
+  std::uint64_t reciprocal;
+  std::uint64_t operator()(std::uint64_t high, std::uint64_t low,
+                           std::uint64_t* remainder) const noexcept {
+    return divide128By64WithReciprocal(high, low, divisor, reciprocal, remainder);
   }
 };
 
@@ -418,12 +434,7 @@ inline ExtendedReal divideWithReciprocal(const ExtendedReal& a, const ExtendedRe
   const std::uint64_t divisor = b.significand();
   CONVERTER_PRECONDITION((divisor & ExtendedReal::kIntegerBit) != 0 &&
                          reciprocal == detail::reciprocalOfNormalised(divisor));
-  return detail::divideWith(a, b,
-                            [divisor, reciprocal](std::uint64_t high, std::uint64_t low,
-                                                  std::uint64_t* remainder) noexcept {
-                              return detail::divide128By64WithReciprocal(high, low, divisor,
-                                                                         reciprocal, remainder);
-                            });
+  return detail::divideWith(a, b, detail::DivideByReciprocal{divisor, reciprocal});
 }
 
 template <FlagRaising kFlags>
