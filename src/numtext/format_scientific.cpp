@@ -36,7 +36,7 @@ void fitIntoField(std::string_view text, std::int16_t width, textio::LineText& r
 
 void formatScientific(double value, std::int16_t width, textio::LineText& text) noexcept {
   const auto bits = std::bit_cast<std::uint64_t>(value);
-  if (width == detail::kCellTextWidth && static_cast<unsigned>(((bits >> 52) & 0x7FF) - 1) < 0x7FEu)
+  if (width == kCellWidth && static_cast<unsigned>(((bits >> 52) & 0x7FF) - 1) < 0x7FEu)
       [[likely]] {
     // A normal double in a table cell: the stages in integer code, which
     // raise no flag, so one clearing leaves them all clear, and the cell

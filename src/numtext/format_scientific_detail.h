@@ -12,6 +12,7 @@
 
 #include "digit_string.h"
 #include "numtext/extended_real.h"
+#include "numtext/format_scientific.h"
 #include "scale_by_power_of_ten.h"
 #include "textio/line_text.h"
 #include "textio/precondition.h"
@@ -99,11 +100,9 @@ inline void composeText(char* text, bool negative, std::int16_t exponent, std::u
   writeDigitPair(magnitude % 100, text + length + 2);
 }
 
-// The width of a table cell's text and its significant digits:
-// sign, first digit, ".", 14 digits, "E", exponent sign, four digits.
-inline constexpr std::int16_t kCellTextWidth = 23;
+// The significant digits of a cell, whose text fills kCellWidth.
 inline constexpr std::size_t kCellDigitCount = 15;
-static_assert(textLength(kCellDigitCount) == static_cast<std::size_t>(kCellTextWidth));
+static_assert(textLength(kCellDigitCount) == static_cast<std::size_t>(kCellWidth));
 
 // The largest |E| of a cell text: every normal double has -308 <= E <= 308.
 inline constexpr int kCellExponentLimit = 309;
