@@ -61,9 +61,10 @@ extern const std::array<std::uint64_t, kTabulatedPowerLimit + 1> kTabulatedRecip
 // come from kTabulatedPowersOfTen: the same bits, with no arithmetic, and a
 // division by p takes its reciprocal from kTabulatedReciprocals.
 // Overflow gives infinity, underflow a subnormal or zero, with their flags.
-// Always inlined: at its two calls in the tool (reading and formatting) its
-// tabulated path is a table look-up and one operation, which a call would
-// outweigh, and the compiler's budget once left it out of line.
+// Always inlined: at its calls in the tool (reading and formatting) its
+// tabulated path is a table look-up and one operation, less work than a
+// call and its return, and the general path it carries makes it look larger
+// to the compiler than that.
 // FlagRaising::kSkip: the same value, the flags unspecified.
 template <FlagRaising kFlags = FlagRaising::kRaise>
 [[gnu::always_inline]] inline ExtendedReal scaleByPowerOfTen(ExtendedReal x,
