@@ -5,8 +5,8 @@
 #include "numtext/extended_real.h"
 #include "numtext/format_scientific.h"
 #include "numtext/read_number.h"
+#include "precondition/precondition.h"
 #include "textio/io_result.h"
-#include "textio/precondition.h"
 
 namespace converter {
 

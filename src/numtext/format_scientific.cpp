@@ -8,7 +8,7 @@
 #include "conversion_flags_scope.h"
 #include "format_scientific_detail.h"
 #include "number_token.h"
-#include "textio/precondition.h"
+#include "precondition/precondition.h"
 
 namespace numtext {
 

@@ -13,9 +13,9 @@
 #include "digit_string.h"
 #include "numtext/extended_real.h"
 #include "numtext/format_scientific.h"
+#include "precondition/precondition.h"
 #include "scale_by_power_of_ten.h"
 #include "textio/line_text.h"
-#include "textio/precondition.h"
 
 namespace numtext {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "numtext/extended_real.h"
-#include "textio/precondition.h"
+#include "precondition/precondition.h"
 
 namespace numtext {
 

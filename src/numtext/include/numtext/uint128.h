@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "textio/precondition.h"
+#include "precondition/precondition.h"
 
 namespace numtext::detail {
 
