@@ -14,10 +14,11 @@
 
 #include "conversion_flags_scope.h"
 #include "extended_real_test_support.h"
-#include "format_scientific_detail.h"
 #include "numtext/extended_real.h"
 #include "numtext_test_support.h"
 #include "scale_by_power_of_ten.h"
+#include "scale_to_eighteen_digits.h"
+#include "scientific_text.h"
 
 namespace numtext {
 namespace {
@@ -331,7 +332,7 @@ TEST(WriteCellText, LaysOutTheCellAsTheCompositionDoes) {
     textio::LineText expected;
     composeScientific(negative, exponent, digits, 15, 23, expected);
     char actual[25];
-    detail::writeCellText(actual, negative, exponent, digits);
+    detail::writeCellText(actual, negative, {exponent, digits});
     return std::string_view(actual, 23) == expected.view();
   };
   const std::uint64_t digitCases[] = {0,
@@ -360,20 +361,24 @@ TEST(WriteCellText, LaysOutTheCellAsTheCompositionDoes) {
   }
 }
 
-// The cell text of a normal double in one pass, with its single test for
-// the correction by ten and the carry off the front, against the stages one
-// by one: the doubles next to each power of ten from 10^-307 to 10^308
-// (where v reaches 10^18, or ends in 999999999999999500 or above, as for
-// 1e23), and random doubles of every binary exponent.
-TEST(WriteNormalDoubleCellText, GivesTheTextOfTheStagesOneByOne) {
-  const ConversionFlagsScope flagsScope;
+// The cell path of formatScientific, both stages in integer code, against
+// the general path: the arithmetic stage on ExtendedReal operations and the
+// composition for 15 digits. The doubles next to each power of ten from
+// 10^-307 to 10^308 (where v reaches 10^18, or ends in 999999999999999500 or
+// above, as for 1e23), and random doubles of every binary exponent.
+TEST(FormatScientificCell, GivesTheTextOfTheGeneralPath) {
   const auto expectSame = [](std::uint64_t bits) {
-    const ScaledDecimal scaled = scaleNormalDoubleToEighteenDigits(bits);
-    char expected[25];
-    detail::writeCellText(expected, (bits >> 63) != 0, scaled.exponent, scaled.digits);
-    char actual[25];
-    detail::writeNormalDoubleCellText(actual, bits);
-    return std::string_view(actual, 23) == std::string_view(expected, 23);
+    const ExtendedReal widened = ExtendedReal::fromDouble(doubleFromBits(bits));
+    ScaledDecimal scaled;
+    {
+      const ConversionFlagsScope flagsScope;
+      scaled = scaleToEighteenDigits(widened.absolute());
+    }
+    textio::LineText expected;
+    composeScientific(widened.isNegative(), scaled.exponent, scaled.digits, 15, 23, expected);
+    textio::LineText actual;
+    formatScientific(doubleFromBits(bits), kCellWidth, actual);
+    return actual.view() == expected.view();
   };
   std::mt19937_64 random(0x5EED0008);
   for (int k = -307; k <= 308; ++k) {
