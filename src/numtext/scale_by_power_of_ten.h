@@ -114,9 +114,10 @@ ExtendedReal stepwisePowerOfTen(unsigned magnitude) noexcept;
   const TabulatedPowerOfTen& power = kTabulatedPowersOfTen[magnitude];
   const std::uint64_t divisor = power.significand;
   const std::uint64_t reciprocal = kTabulatedReciprocals[magnitude];
-  return roundSignificand(
+  const UnroundedResult quotient =
       divideAligned(alignDividend(field, significand, power.signExponent, divisor), divisor,
-                    DivideByReciprocal{divisor, reciprocal}));
+                    DivideByReciprocal{divisor, reciprocal});
+  return {quotient.field, roundedHigh(quotient)};  // a quotient never carries (divideAligned)
 }
 
 }  // namespace detail

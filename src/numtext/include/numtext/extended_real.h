@@ -234,12 +234,20 @@ struct RoundedSignificand {
   std::uint64_t significand;
 };
 
+// The 64 bits of high rounded to nearest, ties to even, by the dropped bits
+// in low: high + 1 when it rounds up, which wraps to 0 when high is all ones
+// (the carry out of the 64 bits, which roundSignificand moves into the
+// field).
+constexpr std::uint64_t roundedHigh(const UnroundedResult& r) noexcept {
+  return r.high + (roundsUp(r.high, r.low) ? 1u : 0u);
+}
+
 // The rounding of roundNormal without the sign, the flag and the packing:
 // to nearest, ties to even, at bit 0 of high; a carry out of the 64 bits
 // moves into the field. Domain: isNormalField(r.field).
 inline RoundedSignificand roundSignificand(const UnroundedResult& r) noexcept {
   CONVERTER_PRECONDITION(isNormalField(r.field) && (r.high & ExtendedReal::kIntegerBit) != 0);
-  std::uint64_t high = r.high + (roundsUp(r.high, r.low) ? 1u : 0u);
+  std::uint64_t high = roundedHigh(r);
   int field = r.field;
   if (high == 0) [[unlikely]] {  // the carry ran out of the 64 bits
     high = ExtendedReal::kIntegerBit;
@@ -311,6 +319,12 @@ constexpr UnroundedResult alignDividend(int fieldA, std::uint64_t a, int fieldB,
 // equal to (2 * quotient + 1) * divisor, which holds at most 63 factors of
 // two (an odd number times a non-zero divisor below 2^64). So a quotient of
 // significands is never half-way, and its rounding needs no tie rule.
+//
+// Nor does its rounding carry out of the 64 bits: that needs a dividend
+// above (2^64 - 1/2) * divisor. With a < divisor the dividend a * 2^64 is
+// at most 2^64 * divisor - 2^64, below that; with a >= divisor it is
+// a * 2^63 <= 2^127 - 2^63, below (2^64 - 1/2) * 2^63 = 2^127 - 2^62. So
+// roundedHigh rounds a quotient in full.
 template <typename DivideSignificands>
 inline UnroundedResult divideAligned(const UnroundedResult& dividend, std::uint64_t divisor,
                                      DivideSignificands divide) noexcept {
