@@ -151,8 +151,13 @@ inline void writeCellText(char* text, bool negative, ScaledDecimal scaled) noexc
   CONVERTER_PRECONDITION(scaled.digits < kTenToEighteen && scaled.exponent > -kCellExponentLimit &&
                          scaled.exponent < kCellExponentLimit);
   const RoundedDigits rounded = roundHalfUp(scaled.digits, kCellDigitCount);
-  writeRoundedCellText(text, negative, scaled.exponent + (rounded.carriedOut ? 1 : 0),
-                       rounded.digits);
+  // The carry is written apart, so that the common case adds nothing to the
+  // exponent.
+  if (rounded.carriedOut) [[unlikely]] {
+    writeRoundedCellText(text, negative, scaled.exponent + 1, rounded.digits);
+    return;
+  }
+  writeRoundedCellText(text, negative, scaled.exponent, rounded.digits);
 }
 
 }  // namespace detail
