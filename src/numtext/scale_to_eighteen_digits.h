@@ -92,28 +92,23 @@ inline std::uint64_t nearestInteger(ExtendedReal x) noexcept {
 // v / 10 rounded once to a 64-bit significand (nearest, ties to even) and
 // that rounded to the nearest integer (ties to even): the same as
 // ExtendedReal division by 10 followed by nearestInteger, in integer code.
-// Domain: 10^18 <= v < 2^64.
+// With v = 10 * quotient + remainder, v / 10 = quotient + remainder / 10 has
+// 3 to 7 bits after the point in its significand (10^17 <= quotient < 2^61),
+// so the first rounding moves remainder / 10 by at most 2^-4: it stays
+// below the half for remainder <= 4 (0.4 + 1/16 < 1/2), above it for
+// remainder >= 6 (0.6 - 1/16 > 1/2) and below 1 (0.9 + 1/16), and is the
+// half exactly for remainder = 5. So the first rounding never changes the
+// second, which is the nearest integer to quotient + remainder / 10, ties to
+// even. Domain: 10^18 <= v < 2^64.
 inline std::uint64_t roundedTenth(std::uint64_t v) noexcept {
   CONVERTER_PRECONDITION(v >= detail::kDigitBoundInteger);
   const std::uint64_t ten = static_cast<std::uint64_t>(kSmallPowersOfTen[1]);
-  // v / 10 = quotient + remainder / 10 lies in [2^(b-1), 2^b) with b the bit
-  // width of quotient (57..61 as 10^17 <= quotient < 2^61), so its 64-bit
-  // significand keeps fractionBits = 64 - b (3..7) bits after the point.
   const std::uint64_t quotient = v / ten;
   const std::uint64_t remainder = v % ten;
-  const int fractionBits = 64 - static_cast<int>(std::bit_width(quotient));
-  const std::uint64_t scaledRemainder = remainder << fractionBits;  // < 10 * 2^7
-  // The significand: v / 10 * 2^fractionBits, rounded to nearest, ties to
-  // even. It cannot carry out of 64 bits: that would need quotient = 2^b - 1
-  // with b >= 61.
-  std::uint64_t significand = (quotient << fractionBits) | (scaledRemainder / ten);
-  const std::uint64_t rest = scaledRemainder % ten;
-  // Above the half (5); no branch, as whether it rounds up is random in the
-  // data. rest is never the half itself: scaledRemainder = remainder *
-  // 2^fractionBits is even, and so is its remainder by ten, so ties to even
-  // has nothing to decide.
-  significand += rest > 5 ? 1 : 0;
-  return detail::nearestIntegerOfSignificand(significand, fractionBits);
+  // Above the half (remainder > 5), or at it (5) with quotient odd, is
+  // 2 * remainder + (quotient & 1) > 10. No branch, as whether it rounds up
+  // is random in the data.
+  return quotient + (2 * remainder + (quotient & 1) > ten ? 1 : 0);
 }
 
 // The correction of the estimate of E upward: when v >= 10^18, v / 10

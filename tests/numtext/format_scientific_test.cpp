@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <cstdint>
@@ -255,13 +256,31 @@ TEST(EighteenDigitInteger, NearestIntegerAndRoundedTenthMatchExtendedArithmetic)
   EXPECT_EQ(nearestInteger(ExtendedReal{}), 0u);
 }
 
-// roundedTenth's rounding of v / 10 to its significand never meets the
-// half: the dropped part is (remainder * 2^fractionBits) mod 10 over ten, for
-// every remainder 0..9 and fractionBits 3..7, and that is never 5.
-TEST(EighteenDigitInteger, RoundedTenthNeverMeetsAHalfWayCase) {
-  for (std::uint64_t remainder = 0; remainder < 10; ++remainder) {
-    for (int fractionBits = 3; fractionBits <= 7; ++fractionBits) {
-      EXPECT_NE((remainder << fractionBits) % 10, 5u) << remainder << " " << fractionBits;
+// roundedTenth against ExtendedReal division by ten at every remainder
+// 0..9 and at both ends of every bit width of the quotient (57 to 61 bits,
+// 3 to 7 bits after the point), where its rounding to the significand keeps
+// the most and the fewest bits: none of these is a tie for the division, and
+// the shortcut's comparison with the half agrees with ties to even.
+TEST(EighteenDigitInteger, RoundedTenthMatchesTheDivisionAtEveryRemainderAndWidth) {
+  const ConversionFlagsScope flagsScope;
+  const ExtendedReal ten = ExtendedReal::fromInteger(10);
+  constexpr std::uint64_t kLowestQuotient = 100000000000000000;  // v >= 10^18
+  constexpr std::uint64_t kHighestQuotient = (~std::uint64_t{0} - 9) / 10;
+  for (int width = 57; width <= 61; ++width) {
+    const std::uint64_t lowest = std::uint64_t{1} << (width - 1);
+    const std::uint64_t highest = (std::uint64_t{1} << width) - 1;
+    for (const std::uint64_t quotient :
+         {lowest, lowest + 1, lowest + (lowest >> 1) + 3, highest - 1, highest, kLowestQuotient,
+          kLowestQuotient + 1, kHighestQuotient - 1, kHighestQuotient}) {
+      if (quotient < std::max(lowest, kLowestQuotient) ||
+          quotient > std::min(highest, kHighestQuotient)) {
+        continue;
+      }
+      for (std::uint64_t remainder = 0; remainder < 10; ++remainder) {
+        const std::uint64_t v = quotient * 10 + remainder;
+        const ExtendedReal tenth = ExtendedReal::fromUnsigned(v) / ten;
+        ASSERT_EQ(roundedTenth(v), toUnsigned(roundedToInteger(tenth))) << hexText(v);
+      }
     }
   }
 }
