@@ -6,7 +6,6 @@
 // integer and, where the estimate was one too low, one division by ten.
 // Arithmetic alone: the text stage (scientific_text.h) makes the characters.
 
-#include <bit>
 #include <cstdint>
 
 #include "numtext/extended_real.h"

@@ -222,11 +222,6 @@ struct UnroundedResult {
   std::uint64_t low;
 };
 
-// The rounding of a result in the normal range, with the sign kSignMask or
-// 0: to nearest, ties to even, at bit 0 of high, raising kInexact when
-// low != 0. Domain: isNormalField(r.field). A carry out of field 7FFEh
-// gives the bits of infinity without kOverflow; roundResult sees to that
-// case.
 // A result rounded once to a 64-bit significand, to nearest with ties to
 // even, unpacked: value = significand * 2^(field - 16383 - 63).
 struct RoundedSignificand {
@@ -256,6 +251,11 @@ inline RoundedSignificand roundSignificand(const UnroundedResult& r) noexcept {
   return {field, high};
 }
 
+// The rounding of a result in the normal range, with the sign kSignMask or
+// 0: to nearest, ties to even, at bit 0 of high, raising kInexact when
+// low != 0. Domain: isNormalField(r.field). A carry out of field 7FFEh
+// gives the bits of infinity without kOverflow; roundResult sees to that
+// case.
 template <FlagRaising kFlags = FlagRaising::kRaise>
 inline ExtendedReal roundNormal(std::uint16_t sign, const UnroundedResult& r) noexcept {
   // low == 0 neither rounds up nor raises a flag.
@@ -334,9 +334,9 @@ inline UnroundedResult divideAligned(const UnroundedResult& dividend, std::uint6
   // branches. Above the half (remainder > divisor - remainder) it is the half
   // bit and a sticky bit, which rounds up whatever the parity; below it (never
   // at it, see above) it is the sticky bit alone, set when the remainder is
-  // not zero, which never rounds up. Choosing between these two words, rather
-  // than or-ing a half bit into the sticky bit, lets the compiler fold the
-  // choice into the rounding's comparison.
+  // not zero, which never rounds up. The word is chosen whole by the one
+  // comparison rather than built of two bits, so that the comparison alone
+  // decides whether the quotient rounds up.
   const std::uint64_t roundWord = remainder > divisor - remainder
                                       ? ExtendedReal::kIntegerBit | 1
                                       : static_cast<std::uint64_t>(remainder != 0);
