@@ -8,7 +8,8 @@
 #                                 ctest --preset ci
 #   tools/install_deps.sh ci      .ci/run: every preset, the Windows build under
 #                                 wine, the Linux cross builds under qemu-user,
-#                                 the packages and lintian, the fuzz targets
+#                                 the packages and lintian, the fuzz targets,
+#                                 the README's first commands on fresh roots
 #
 # Each command's list holds the one before it. When every package is
 # installed already it changes nothing (no apt-get update, no root needed);
@@ -25,11 +26,12 @@ test_packages="$build_packages libgtest-dev libbenchmark-dev"
 # presets, the format check); mingw-w64 with the posix thread model and wine
 # (the windows presets); GoogleTest's sources, built for each cross target;
 # the Linux cross compilers and qemu-user (the linux-* presets); dpkg-dev,
-# file and lintian for the .deb; git for the list of tracked files.
+# file and lintian for the .deb; git for the list of tracked files and the
+# clones; debootstrap for the fresh Debian roots of tools/fresh_debian.sh.
 ci_packages="$test_packages clang clang-format libclang-rt-dev
   g++-mingw-w64-x86-64-posix wine wine64 googletest
   g++-s390x-linux-gnu g++-aarch64-linux-gnu g++-i686-linux-gnu qemu-user
-  dpkg-dev file lintian git"
+  dpkg-dev file lintian git debootstrap"
 
 case "${1-}" in
   build) wanted=$build_packages ;;
