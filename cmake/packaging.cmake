@@ -74,8 +74,13 @@ else()
     DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT license)
+  # The Debian files only in the .deb, which names their component; not in
+  # a plain `cmake --install`.
   install(FILES ${converter_package_dir}/copyright ${converter_package_dir}/changelog.gz
-    DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian)
+    DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
+  install(FILES ${PROJECT_SOURCE_DIR}/cmake/packaging/lintian-overrides
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME converter
+    COMPONENT debian EXCLUDE_FROM_ALL)
 endif()
 
 set(CPACK_PACKAGE_NAME converter)
@@ -97,10 +102,6 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_PROJECT_CONFIG_FILE ${converter_package_dir}/package_config.cmake)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/packaging/package_config.cmake.in
   ${CPACK_PROJECT_CONFIG_FILE} COPYONLY)
-# One package per generator, whatever components it holds.
-set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
-set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 # Directories 0755 whatever the builder's umask, as a package must have them.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
