@@ -1,14 +1,17 @@
 # What `cmake --install` and the release packages (cpack) hold:
 #   the .deb:    /usr/bin/converter, the manual page (gzip-compressed), the
-#                README, and in /usr/share/doc/converter the license as a
-#                machine-readable copyright file and a changelog;
+#                bash completion, and in /usr/share/doc/converter the README,
+#                CHANGELOG.md, the license as a machine-readable copyright
+#                file and the Debian changelog; a lintian override;
 #   the .tar.gz: the same tree under its top folder, with LICENSE in place
-#                of the Debian files;
-#   the .zip:    converter.exe, LICENSE.txt and README.txt side by side, the
-#                two texts with CR LF line ends for Windows editors.
+#                of the Debian files; `cmake --install` the same under its
+#                prefix;
+#   the .zip:    converter.exe, LICENSE.txt, README.txt and CHANGELOG.txt
+#                side by side, the texts with CR LF line ends for Windows
+#                editors.
 # Install components sort the files: program (every package), license (the
-# archives) and debian (the .deb); cmake/packaging/package_config.cmake.in
-# picks them per generator.
+# archives and a plain install) and debian (the .deb alone);
+# cmake/packaging/package_config.cmake.in picks them per generator.
 
 include(GNUInstallDirs)
 
@@ -21,7 +24,7 @@ set(converter_package_dir ${PROJECT_BINARY_DIR}/package)
 file(MAKE_DIRECTORY ${converter_package_dir})
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
-  ${PROJECT_SOURCE_DIR}/docs/converter.1)
+  ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/docs/converter.1)
 
 # converter_write_if_changed(FILE CONTENT): writes CONTENT to FILE unless it
 # already holds it, so that an unchanged file keeps its time stamp.
@@ -47,10 +50,12 @@ file(READ ${PROJECT_SOURCE_DIR}/LICENSE converter_license)
 if(WIN32)
   string(REPLACE "\n" "\r\n" converter_license_crlf "${converter_license}")
   converter_write_if_changed(${converter_package_dir}/LICENSE.txt "${converter_license_crlf}")
-  file(READ ${PROJECT_SOURCE_DIR}/README.md converter_readme)
-  string(REPLACE "\n" "\r\n" converter_readme_crlf "${converter_readme}")
-  converter_write_if_changed(${converter_package_dir}/README.txt "${converter_readme_crlf}")
-  install(FILES ${converter_package_dir}/README.txt DESTINATION . COMPONENT program)
+  foreach(text README CHANGELOG)
+    file(READ ${PROJECT_SOURCE_DIR}/${text}.md converter_text)
+    string(REPLACE "\n" "\r\n" converter_text_crlf "${converter_text}")
+    converter_write_if_changed(${converter_package_dir}/${text}.txt "${converter_text_crlf}")
+    install(FILES ${converter_package_dir}/${text}.txt DESTINATION . COMPONENT program)
+  endforeach()
   install(FILES ${converter_package_dir}/LICENSE.txt DESTINATION . COMPONENT license)
 else()
   find_program(CONVERTER_GZIP gzip REQUIRED)
@@ -72,7 +77,11 @@ else()
 
   install(FILES ${converter_package_dir}/converter.1.gz
     DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+    DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program)
+  # Where bash-completion looks for the completion of the command "converter".
+  install(FILES ${PROJECT_SOURCE_DIR}/tools/bash_completion/converter
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions COMPONENT program)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT license)
   # The Debian files only in the .deb, which names their component; not in
   # a plain `cmake --install`.
