@@ -52,7 +52,13 @@ if [ ! -s "$base" ]; then
   echo "$me: making the minimal root in $base"
   # Written under another name first, so that a run cut short leaves no
   # partial tar behind for the next one to take.
-  if ! debootstrap --variant=minbase bookworm "$made/root" "$(debianMirror)" \
+  # Debian's own keys, which an Ubuntu machine has only from the package
+  # debian-archive-keyring.
+  keyring=()
+  if [ -r /usr/share/keyrings/debian-archive-keyring.gpg ]; then
+    keyring=(--keyring=/usr/share/keyrings/debian-archive-keyring.gpg)
+  fi
+  if ! debootstrap "${keyring[@]}" --variant=minbase bookworm "$made/root" "$(debianMirror)" \
     </dev/null >"$cache/debootstrap.log" 2>&1 ||
     ! tar -C "$made/root" -cf "$base.new" . ||
     ! mv "$base.new" "$base"; then
@@ -104,7 +110,7 @@ for command in "${commands[@]}"; do
     ${CMAKE_BUILD_PARALLEL_LEVEL:+CMAKE_BUILD_PARALLEL_LEVEL=$CMAKE_BUILD_PARALLEL_LEVEL} \
     /bin/bash -c "cd /root/tree && $command" </dev/null >"$log" 2>&1
   status=$?
-  echo "command $n: status $status in $((SECONDS - start)) s ($log): $command"
+  echo "command $n: status $status in $((SECONDS - start)) s ($log): ${command//$'\n'/; }"
   if [ "$status" -ne 0 ]; then
     tail -n 30 "$log"
     failed=1

@@ -31,12 +31,13 @@ test_packages="$build_packages libgtest-dev libbenchmark-dev"
 # presets, the format check); mingw-w64 with the posix thread model and wine
 # (the windows presets); GoogleTest's sources, built for each cross target;
 # the Linux cross compilers and qemu-user (the linux-* presets); lintian for
-# the .deb; git for the list of tracked files and the clones; debootstrap for
-# the fresh Debian roots of tools/fresh_debian.sh.
+# the .deb; git for the list of tracked files and the clones; debootstrap and
+# Debian's keys (on Ubuntu) for the fresh Debian roots of
+# tools/fresh_debian.sh.
 ci_packages="$test_packages dpkg-dev file clang clang-format libclang-rt-dev
   g++-mingw-w64-x86-64-posix wine wine64 googletest
   g++-s390x-linux-gnu g++-aarch64-linux-gnu g++-i686-linux-gnu qemu-user
-  lintian git debootstrap"
+  lintian git debootstrap debian-archive-keyring"
 
 case "${1-}" in
   build) wanted=$build_packages ;;
