@@ -6,9 +6,10 @@
 #   the .tar.gz: the same tree under its top folder, with LICENSE in place
 #                of the Debian files; `cmake --install` the same under its
 #                prefix;
-#   the .zip:    converter.exe, LICENSE.txt, README.txt and CHANGELOG.txt
-#                side by side, the texts with CR LF line ends for Windows
-#                editors.
+#   the .zip:    converter.exe, its drop target convert_dropped.cmd
+#                (src/converter), LICENSE.txt, README.txt (the Windows guide,
+#                docs/windows_readme.txt), README.md and CHANGELOG.txt side by
+#                side, all with CR LF line ends for Windows editors and cmd.
 # Install components sort the files: program (every package), license (the
 # archives and a plain install) and debian (the .deb alone);
 # cmake/packaging/package_config.cmake.in picks them per generator.
@@ -50,12 +51,20 @@ file(READ ${PROJECT_SOURCE_DIR}/LICENSE converter_license)
 if(WIN32)
   string(REPLACE "\n" "\r\n" converter_license_crlf "${converter_license}")
   converter_write_if_changed(${converter_package_dir}/LICENSE.txt "${converter_license_crlf}")
-  foreach(text README CHANGELOG)
-    file(READ ${PROJECT_SOURCE_DIR}/${text}.md converter_text)
+  # README.txt, the guide for Windows users, the full README.md beside it,
+  # and CHANGELOG.txt, named so that a double-click opens it in an editor.
+  configure_file(${PROJECT_SOURCE_DIR}/docs/windows_readme.txt ${converter_package_dir}/README.txt
+    @ONLY NEWLINE_STYLE CRLF)
+  foreach(text README.md:README.md CHANGELOG.md:CHANGELOG.txt)
+    string(REPLACE ":" ";" text ${text})
+    list(GET text 0 source)
+    list(GET text 1 target)
+    file(READ ${PROJECT_SOURCE_DIR}/${source} converter_text)
     string(REPLACE "\n" "\r\n" converter_text_crlf "${converter_text}")
-    converter_write_if_changed(${converter_package_dir}/${text}.txt "${converter_text_crlf}")
-    install(FILES ${converter_package_dir}/${text}.txt DESTINATION . COMPONENT program)
+    converter_write_if_changed(${converter_package_dir}/${target} "${converter_text_crlf}")
   endforeach()
+  install(FILES ${converter_package_dir}/README.txt ${converter_package_dir}/README.md
+    ${converter_package_dir}/CHANGELOG.txt DESTINATION . COMPONENT program)
   install(FILES ${converter_package_dir}/LICENSE.txt DESTINATION . COMPONENT license)
 else()
   find_program(CONVERTER_GZIP gzip REQUIRED)
