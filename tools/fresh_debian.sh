@@ -18,7 +18,7 @@
 set -u
 me=tools/fresh_debian.sh
 
-top=$(git rev-parse --show-toplevel 2>/dev/null) || {
+top=$(git -c safe.directory='*' rev-parse --show-toplevel 2>/dev/null) || {
   echo "$me: run it inside the tree" >&2
   exit 2
 }
@@ -101,7 +101,8 @@ for command in "${commands[@]}"; do
   log=$cache/fresh-$n.log
   tar -C "$root" -xf "$base"
   cp /etc/resolv.conf "$root/etc/" 2>/dev/null
-  git clone -q "$top" "$root/root/tree"
+  # The tree may belong to another user than root, who clones it.
+  git -c safe.directory="$top" clone -q "$top" "$root/root/tree"
   mount -t proc proc "$root/proc"
   mount --rbind /dev "$root/dev"
   start=$SECONDS
