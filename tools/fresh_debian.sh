@@ -7,7 +7,7 @@
 #                                      in a root of its own
 #   tools/fresh_debian.sh 'COMMAND'... each COMMAND, run at the top of the tree
 #
-# Needs root (debootstrap, chroot, mount), no terminal and no stdin. The
+# Needs root (debootstrap, chroot, mount); no terminal, no stdin. The
 # minimal root is made once, with debootstrap from the machine's Debian
 # mirror (else deb.debian.org), and kept as a tar in
 # ${TMPDIR:-/tmp}/fresh-debian; each command's output goes to fresh-N.log
@@ -50,8 +50,8 @@ if [ ! -s "$base" ]; then
   fi
   made=$(mktemp -d)
   echo "$me: making the minimal root in $base"
-  # Written under another name first, so that a run cut short leaves no
-  # partial tar behind for the next one to take.
+  # Written under a name of this run's first, so that a run cut short leaves
+  # no partial tar behind for the next one to take, nor two runs one tar.
   # Debian's own keys, which an Ubuntu machine has only from the package
   # debian-archive-keyring.
   keyring=()
@@ -60,10 +60,10 @@ if [ ! -s "$base" ]; then
   fi
   if ! debootstrap "${keyring[@]}" --variant=minbase bookworm "$made/root" "$(debianMirror)" \
     </dev/null >"$cache/debootstrap.log" 2>&1 ||
-    ! tar -C "$made/root" -cf "$base.new" . ||
-    ! mv "$base.new" "$base"; then
+    ! tar -C "$made/root" -cf "$base.$$" . ||
+    ! mv "$base.$$" "$base"; then
     tail -n 20 "$cache/debootstrap.log" >&2
-    rm -rf "$made" "$base.new"
+    rm -rf "$made" "$base.$$"
     echo "$me: debootstrap failed: $cache/debootstrap.log" >&2
     exit 2
   fi
