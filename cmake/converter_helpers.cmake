@@ -15,6 +15,18 @@ if(CONVERTER_SANITIZE)
   target_compile_definitions(converter_options INTERFACE CONVERTER_CHECKED)
   target_link_options(converter_options INTERFACE -fsanitize=address,undefined)
 endif()
+# The hardening a distribution builds its packages with: checked string and
+# memory functions, stack guards, relocations read-only after start-up and
+# bound at start, a position-independent program (-fPIE, not the -fPIC that
+# CMake's POSITION_INDEPENDENT_CODE gives the libraries, which costs the
+# row conversion more). A flag stays only while it costs the row conversion
+# under one per cent of its instructions. Not on Windows, whose program has
+# its own loader's defences.
+if(CONVERTER_HARDEN AND NOT WIN32)
+  target_compile_options(converter_options INTERFACE
+    -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2 -fstack-protector-strong -fPIE)
+  target_link_options(converter_options INTERFACE -pie LINKER:-z,relro LINKER:-z,now)
+endif()
 
 # add_converter_library(NAME [INTERNALS TARGET] SOURCES...)
 # One of the product libraries, NAME, built from the sources with the shared
@@ -55,4 +67,24 @@ function(add_converter_test name)
     target_compile_definitions(${name} PRIVATE CONVERTER_DEATH_TEST_STYLE="threadsafe")
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# converter_install_program(TARGET): installs a program of the packages, on
+# Windows beside its texts in the folder to unpack anywhere, elsewhere in
+# the prefix's bin. Stripped (cmake --install --strip, and cpack, which
+# strips every package), it also loses the sections that only name the
+# compiler and the build, as a distribution's packages have them.
+function(converter_install_program target)
+  if(WIN32)
+    install(TARGETS ${target} RUNTIME DESTINATION . COMPONENT program)
+  else()
+    include(GNUInstallDirs)
+    install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
+    install(CODE "
+      if(CMAKE_INSTALL_DO_STRIP)
+        execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+          \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${target}>\"
+          COMMAND_ERROR_IS_FATAL ANY)
+      endif()" COMPONENT program)
+  endif()
 endfunction()

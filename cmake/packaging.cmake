@@ -1,16 +1,18 @@
 # What `cmake --install` and the release packages (cpack) hold:
 #   the .deb:    /usr/bin/converter, the manual page (gzip-compressed), the
-#                README, and in /usr/share/doc/converter the license as a
-#                machine-readable copyright file and a changelog;
+#                bash completion, and in /usr/share/doc/converter the README,
+#                CHANGELOG.md, the license as a machine-readable copyright
+#                file and the Debian changelog; a lintian override;
 #   the .tar.gz: the same tree under its top folder, with LICENSE in place
-#                of the Debian files;
+#                of the Debian files; `cmake --install` the same under its
+#                prefix;
 #   the .zip:    converter.exe, its drop target convert_dropped.cmd
 #                (src/converter), LICENSE.txt, README.txt (the Windows guide,
-#                docs/windows_readme.txt) and README.md side by side, all with
-#                CR LF line ends for Windows editors and cmd.
+#                docs/windows_readme.txt), README.md and CHANGELOG.txt side by
+#                side, all with CR LF line ends for Windows editors and cmd.
 # Install components sort the files: program (every package), license (the
-# archives) and debian (the .deb); cmake/packaging/package_config.cmake.in
-# picks them per generator.
+# archives and a plain install) and debian (the .deb alone);
+# cmake/packaging/package_config.cmake.in picks them per generator.
 
 include(GNUInstallDirs)
 
@@ -23,7 +25,7 @@ set(converter_package_dir ${PROJECT_BINARY_DIR}/package)
 file(MAKE_DIRECTORY ${converter_package_dir})
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
-  ${PROJECT_SOURCE_DIR}/docs/converter.1)
+  ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/docs/converter.1)
 
 # converter_write_if_changed(FILE CONTENT): writes CONTENT to FILE unless it
 # already holds it, so that an unchanged file keeps its time stamp.
@@ -49,14 +51,20 @@ file(READ ${PROJECT_SOURCE_DIR}/LICENSE converter_license)
 if(WIN32)
   string(REPLACE "\n" "\r\n" converter_license_crlf "${converter_license}")
   converter_write_if_changed(${converter_package_dir}/LICENSE.txt "${converter_license_crlf}")
-  # README.txt, the guide for Windows users, and the full README.md beside it.
+  # README.txt, the guide for Windows users, the full README.md beside it,
+  # and CHANGELOG.txt, named so that a double-click opens it in an editor.
   configure_file(${PROJECT_SOURCE_DIR}/docs/windows_readme.txt ${converter_package_dir}/README.txt
     @ONLY NEWLINE_STYLE CRLF)
-  file(READ ${PROJECT_SOURCE_DIR}/README.md converter_readme)
-  string(REPLACE "\n" "\r\n" converter_readme_crlf "${converter_readme}")
-  converter_write_if_changed(${converter_package_dir}/README.md "${converter_readme_crlf}")
+  foreach(text README.md:README.md CHANGELOG.md:CHANGELOG.txt)
+    string(REPLACE ":" ";" text ${text})
+    list(GET text 0 source)
+    list(GET text 1 target)
+    file(READ ${PROJECT_SOURCE_DIR}/${source} converter_text)
+    string(REPLACE "\n" "\r\n" converter_text_crlf "${converter_text}")
+    converter_write_if_changed(${converter_package_dir}/${target} "${converter_text_crlf}")
+  endforeach()
   install(FILES ${converter_package_dir}/README.txt ${converter_package_dir}/README.md
-    DESTINATION . COMPONENT program)
+    ${converter_package_dir}/CHANGELOG.txt DESTINATION . COMPONENT program)
   install(FILES ${converter_package_dir}/LICENSE.txt DESTINATION . COMPONENT license)
 else()
   find_program(CONVERTER_GZIP gzip REQUIRED)
@@ -78,10 +86,19 @@ else()
 
   install(FILES ${converter_package_dir}/converter.1.gz
     DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+    DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program)
+  # Where bash-completion looks for the completion of the command "converter".
+  install(FILES ${PROJECT_SOURCE_DIR}/tools/bash_completion/converter
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions COMPONENT program)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT license)
+  # The Debian files only in the .deb, which names their component; not in
+  # a plain `cmake --install`.
   install(FILES ${converter_package_dir}/copyright ${converter_package_dir}/changelog.gz
-    DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian)
+    DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
+  install(FILES ${PROJECT_SOURCE_DIR}/cmake/packaging/lintian-overrides
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME converter
+    COMPONENT debian EXCLUDE_FROM_ALL)
 endif()
 
 set(CPACK_PACKAGE_NAME converter)
@@ -103,10 +120,6 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_PROJECT_CONFIG_FILE ${converter_package_dir}/package_config.cmake)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/packaging/package_config.cmake.in
   ${CPACK_PROJECT_CONFIG_FILE} COPYONLY)
-# One package per generator, whatever components it holds.
-set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
-set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 # Directories 0755 whatever the builder's umask, as a package must have them.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
