@@ -112,9 +112,10 @@ ExtendedReal readTokenByBytes(textio::TextReader& reader, std::size_t cutRun) no
   return scannedValue(scanned);
 }
 
-// readNumber with lookMayEnd, and with kShortDecimals also the ShortDecimal
-// of readNumber's three-operand form, which then stands for the value.
-template <bool kShortDecimals>
+// readNumber's result in parts: the value, or +0 with the number's
+// ShortDecimal in shown (else digits 0), and lookMayEnd. readNumber makes
+// its result of them at one place: built at each way out (those of the
+// flags scope among them), the result would pass through memory.
 ExtendedReal readNumberAt(textio::TextReader& reader, bool& lookMayEnd,
                           ShortDecimal& shown) noexcept {
   lookMayEnd = true;
@@ -172,13 +173,11 @@ ExtendedReal readNumberAt(textio::TextReader& reader, bool& lookMayEnd,
     reader.consumeInPlace(static_cast<std::size_t>(end - begin));
     endMayFollow = reader.lookMayEnd();
   }
-  if constexpr (kShortDecimals) {
-    // Its digits stand for the value: no arithmetic at all.
-    shown = shortDecimalOfToken(scanned);
-    if (shown.digits != 0) {
-      lookMayEnd = endMayFollow;
-      return ExtendedReal{};
-    }
+  // Where its digits stand for the value, no arithmetic at all.
+  shown = shortDecimalOfToken(scanned);
+  if (shown.digits != 0) {
+    lookMayEnd = endMayFollow;
+    return ExtendedReal{};
   }
   ExtendedReal value;
   if (!numberValue(scanned, value)) return notANumber();
@@ -188,20 +187,29 @@ ExtendedReal readNumberAt(textio::TextReader& reader, bool& lookMayEnd,
 
 }  // namespace
 
-ExtendedReal readNumber(textio::TextReader& reader, bool& lookMayEnd,
-                        ShortDecimal& shown) noexcept {
-  return readNumberAt<true>(reader, lookMayEnd, shown);
-}
-
-ExtendedReal readNumber(textio::TextReader& reader, bool& lookMayEnd) noexcept {
-  ShortDecimal shown;
-  return readNumberAt<false>(reader, lookMayEnd, shown);
-}
-
-ExtendedReal readNumber(textio::TextReader& reader) noexcept {
+NumberRead readNumber(textio::TextReader& reader) noexcept {
   bool lookMayEnd;
   ShortDecimal shown;
-  return readNumberAt<false>(reader, lookMayEnd, shown);
+  const ExtendedReal value = readNumberAt(reader, lookMayEnd, shown);
+  if (shown.digits != 0) return NumberRead::ofShortDecimal(shown, lookMayEnd);
+  return NumberRead::ofValue(value, lookMayEnd);
+}
+
+ExtendedReal shortDecimalValue(const ShortDecimal& shown) noexcept {
+  CONVERTER_PRECONDITION(shown.digits != 0);
+  // The description of a token with these digits and no point: its scale
+  // puts the first digit at the exponent. A ShortDecimal's scale lies within
+  // the tabulated powers, so the value is tabulatedTokenValue's, which
+  // raises no flag.
+  static_assert(kShortDecimalExponentLimit + 14 <= kTabulatedPowerLimit,
+                "the scales of 1 to 15 digits whose first stands within the limit");
+  NumberToken token;
+  token.negative = shown.negative;
+  token.digitCount = shown.count;
+  token.mantissaLength = shown.count;
+  token.exactDigits = shown.digits;
+  token.writtenExponent = shown.exponent - (shown.count - 1);
+  return detail::tabulatedTokenValue(token);
 }
 
 }  // namespace numtext
