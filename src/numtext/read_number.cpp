@@ -4,8 +4,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "conversion_flags_scope.h"
+#include "number_token.h"
 #include "number_value.h"
 #include "numtext/byte_lanes.h"
+#include "short_decimal_of_token.h"
 #include "textio/end_mark.h"
 #include "textio/io_result.h"
 #include "textio/text_reader.h"
@@ -113,15 +116,18 @@ ExtendedReal readTokenByBytes(textio::TextReader& reader, std::size_t cutRun) no
   return scannedValue(scanned);
 }
 
-// readNumber's result in parts: the value, or +0 with the number's
-// ShortDecimal in shown (else digits 0), and lookMayEnd. readNumber makes
-// its result of them at one place: built at each way out (those of the
-// flags scope among them), the result would pass through memory.
-ExtendedReal readNumberAt(textio::TextReader& reader, bool& lookMayEnd,
-                          ShortDecimal& shown) noexcept {
+// readNumber's result in parts: its kind, with the value in value (kind
+// kValue) or the number's ShortDecimal in shown (kind kShortDecimal), and
+// lookMayEnd. readNumber makes its result of them at one place: built at
+// each way out (those of the flags scope among them), the result would pass
+// through memory; and a kind that each way out returns as a constant lets
+// it lead straight to the caller's branch on the kind.
+NumberRead::Kind readNumberAt(textio::TextReader& reader, bool& lookMayEnd, ExtendedReal& value,
+                              ShortDecimal& shown) noexcept {
+  constexpr NumberRead::Kind kValue = NumberRead::Kind::kValue;
   lookMayEnd = true;
-  shown.digits = 0;
-  if (!reader.checkRead()) return ExtendedReal{};
+  value = ExtendedReal{};
+  if (!reader.checkRead()) return kValue;
 
   // Skip separators. The end of the text, a failed refill (its code stays
   // pending) and a 0x1A byte all mean that no token follows. The end mark
@@ -137,10 +143,10 @@ ExtendedReal readNumberAt(textio::TextReader& reader, bool& lookMayEnd,
     if (p != view.end) {
       if (*p != textio::kEofMark) break;  // a token byte
       reader.consumeTo(p);
-      return ExtendedReal{};  // a 0x1A byte
+      return kValue;  // a 0x1A byte
     }
     reader.consumeTo(p);
-    if (!reader.refillScanView()) return ExtendedReal{};  // no token: +0, no code
+    if (!reader.refillScanView()) return kValue;  // no token: +0, no code
   }
 
   // The common case: a number whose token ends inside the view is scanned
@@ -158,28 +164,32 @@ ExtendedReal readNumberAt(textio::TextReader& reader, bool& lookMayEnd,
     // may go on behind the next refill.
     const bool cut = stop != 0 && stop <= kMaxNumberTokenLength && end == view.end;
     reader.consumeTo(p);
-    return readTokenByBytes(reader, cut ? stop : 0);
+    value = readTokenByBytes(reader, cut ? stop : 0);
+    return kValue;
   }
   const bool endMayFollow = reader.consumeTo(end);
   // Where its digits stand for the value, no arithmetic at all.
-  shown = shortDecimalOfToken(scanned);
-  if (shown.digits != 0) {
+  if (findShortDecimal(scanned, shown)) {
     lookMayEnd = endMayFollow;
-    return ExtendedReal{};
+    return NumberRead::Kind::kShortDecimal;
   }
-  ExtendedReal value;
-  if (!numberValue(scanned, value)) return notANumber();
+  if (!numberValue(scanned, value)) {
+    value = notANumber();
+    return kValue;
+  }
   lookMayEnd = endMayFollow;
-  return value;
+  return kValue;
 }
 
 }  // namespace
 
 NumberRead readNumber(textio::TextReader& reader) noexcept {
   bool lookMayEnd;
+  ExtendedReal value;
   ShortDecimal shown;
-  const ExtendedReal value = readNumberAt(reader, lookMayEnd, shown);
-  if (shown.digits != 0) return NumberRead::ofShortDecimal(shown, lookMayEnd);
+  if (readNumberAt(reader, lookMayEnd, value, shown) == NumberRead::Kind::kShortDecimal) {
+    return NumberRead::ofShortDecimal(shown, lookMayEnd);
+  }
   return NumberRead::ofValue(value, lookMayEnd);
 }
 

@@ -135,6 +135,39 @@ TEST_F(ReadNumberTest, LongRunKeepsItsFirst64BytesAndConsumesTheRest) {
   EXPECT_EQ(bitsOf(readNumber(reader_)), bitsOf(5.0));
 }
 
+// A run far longer than a token, scanned in place inside one 128 KiB block
+// of the block layer and through the reader's own buffer alike: the value of
+// its first 64 bytes, then the next token.
+TEST(ReadNumberLongRun, GivesTheValueOfItsFirst64Bytes) {
+  const std::string cases[] = {
+      std::string(300, '0') + "1.5",   // leading zeros: the kept bytes read 0
+      "1" + std::string(69999, '0'),   // 10^63 from a 70 000-digit run
+      "-." + std::string(70000, '9'),  // fraction digits, negative
+      std::string(299, '3') + "E5",    // its exponent beyond the kept bytes
+      std::string(70000, '1') + "x",   // its fault beyond them too
+  };
+  for (const std::string& token : cases) {
+    SCOPED_TRACE(token.substr(0, 8) + "... of " + std::to_string(token.size()) + " bytes");
+    ExtendedReal expected;
+    ASSERT_TRUE(parseNumberToken(reinterpret_cast<const std::uint8_t*>(token.data()),
+                                 kMaxNumberTokenLength, expected));
+    const std::string text = "  " + token + "\r\n5\r\n";
+    textio::ScriptedPlatform inner;
+    inner.setFile("list.O", text);
+    textio::BlockPlatform blocks(inner);
+    for (textio::Platform* platform :
+         {static_cast<textio::Platform*>(&inner), static_cast<textio::Platform*>(&blocks)}) {
+      textio::TextReader reader(*platform);
+      reader.open(textio::LineText("list.O"));
+      ASSERT_EQ(ioResult(), 0);
+      EXPECT_TRUE(readNumber(reader).value().sameBits(expected));
+      EXPECT_EQ(ioResult(), 0);
+      EXPECT_EQ(bitsOf(readNumber(reader)), bitsOf(5.0));
+      EXPECT_EQ(ioResult(), 0);
+    }
+  }
+}
+
 // What readNumber must yield for one token of a listing, and the byte it
 // must leave unread, from a byte-by-byte reading of the token rules.
 struct ExpectedRead {
