@@ -199,8 +199,9 @@ ExtendedReal shortDecimalValue(const ShortDecimal& shown) noexcept {
   // puts the first digit at the exponent. A ShortDecimal's scale lies within
   // the tabulated powers, so the value is tabulatedTokenValue's, which
   // raises no flag.
-  static_assert(kShortDecimalExponentLimit + 14 <= kTabulatedPowerLimit,
-                "the scales of 1 to 15 digits whose first stands within the limit");
+  static_assert(kShortDecimalExponentLimit + static_cast<int>(detail::kShortDecimalMaxDigits) - 1 <=
+                    kTabulatedPowerLimit,
+                "the scales of digits whose first stands within the exponent limit");
   NumberToken token;
   token.negative = shown.negative;
   token.digitCount = shown.count;

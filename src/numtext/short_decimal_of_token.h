@@ -15,8 +15,11 @@ namespace numtext {
 
 namespace detail {
 
-// Tokens of at most this many significant digits may be ShortDecimal ones.
+// Tokens of at most this many significant digits may be ShortDecimal ones:
+// their digits lie below kShortDecimalDigitBound.
+inline constexpr std::size_t kShortDecimalMaxDigits = 15;
 inline constexpr std::uint64_t kShortDecimalDigitBound = 1000000000000000;  // 10^15
+static_assert(kTenPowers[kShortDecimalMaxDigits] == kShortDecimalDigitBound);
 
 }  // namespace detail
 
@@ -31,9 +34,7 @@ inline constexpr std::uint64_t kShortDecimalDigitBound = 1000000000000000;  // 1
   // Without leading zeros, as a listing writes its numbers, the count of
   // significant digits is the count of digits (x * 10 does not wrap for
   // count <= 15; no digit at all gives x = 0 and the long way).
-  constexpr std::size_t kMaxCount = 15;
-  static_assert(detail::kTenPowers[kMaxCount] == detail::kShortDecimalDigitBound);
-  if (count > kMaxCount || x * 10 < detail::kTenPowers[count]) [[unlikely]] {
+  if (count > detail::kShortDecimalMaxDigits || x * 10 < detail::kTenPowers[count]) [[unlikely]] {
     if (token.manyDigits || x == 0 || x >= detail::kShortDecimalDigitBound) return false;
     // The count of decimal digits of x (1 to 15): floor(bit_width * log10 2)
     // by 1233 / 4096 (exact for bit widths up to 50) is the count or one

@@ -23,7 +23,10 @@ ExtendedReal shortDecimalValue(const ShortDecimal& shown) noexcept;
 // kShortDecimal result holds digits from 1 to 10^15 - 1. Every result that
 // is no number's (no token, a token that is no number, a pending code, a
 // closed reader) is the value +0. value() is the value in both kinds, so a
-// caller that takes it alone is never wrong, only slower.
+// caller that takes it alone is never wrong: for digits it only costs the
+// arithmetic that formatting them as they stand saves. A caller that always
+// runs the end test and fetches the code, whatever lookMayEnd() says, is
+// never wrong either.
 class NumberRead {
  public:
   enum class Kind : std::uint8_t { kValue, kShortDecimal };
@@ -68,8 +71,10 @@ class NumberRead {
 // Reads the next number from reader: skips separators (every byte up to 0x20
 // except the end mark 0x1A), collects the following run of bytes above 0x20
 // (keeping the first 64, consuming and dropping the rest) and converts it:
-// the grammar of scanNumber, the value of numberValue, given as its
-// ShortDecimal where it has one. The byte that ended the token stays unread.
+// the grammar of scanNumber, the value of numberValue. A number scanned
+// where it stands in the reader's bytes comes as its ShortDecimal when it
+// has one; every other number as its value. The byte that ended the token
+// stays unread.
 // Results: the number; +0 with no code when no token remains before the end;
 // +0 and code 106 for a token that is not a number (it is consumed all the
 // same); +0 and nothing consumed while a code is pending; +0 and 104 on a
