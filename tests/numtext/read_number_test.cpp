@@ -139,19 +139,21 @@ TEST_F(ReadNumberTest, LongRunKeepsItsFirst64BytesAndConsumesTheRest) {
 // of the block layer and through the reader's own buffer alike: the value of
 // its first 64 bytes, then the next token.
 TEST(ReadNumberLongRun, GivesTheValueOfItsFirst64Bytes) {
+  // Built by append: a literal + std::string trips a false overlap warning
+  // of mingw-w64's g++, which the warnings-as-errors builds make an error.
   const std::string cases[] = {
-      std::string(300, '0') + "1.5",   // leading zeros: the kept bytes read 0
-      "1" + std::string(69999, '0'),   // 10^63 from a 70 000-digit run
-      "-." + std::string(70000, '9'),  // fraction digits, negative
-      std::string(299, '3') + "E5",    // its exponent beyond the kept bytes
-      std::string(70000, '1') + "x",   // its fault beyond them too
+      std::string(300, '0').append("1.5"),   // leading zeros: the kept bytes read 0
+      std::string("1").append(69999, '0'),   // 10^63 from a 70 000-digit run
+      std::string("-.").append(70000, '9'),  // fraction digits, negative
+      std::string(299, '3').append("E5"),    // its exponent beyond the kept bytes
+      std::string(70000, '1').append("x"),   // its fault beyond them too
   };
   for (const std::string& token : cases) {
     SCOPED_TRACE(token.substr(0, 8) + "... of " + std::to_string(token.size()) + " bytes");
     ExtendedReal expected;
     ASSERT_TRUE(parseNumberToken(reinterpret_cast<const std::uint8_t*>(token.data()),
                                  kMaxNumberTokenLength, expected));
-    const std::string text = "  " + token + "\r\n5\r\n";
+    const std::string text = std::string("  ").append(token).append("\r\n5\r\n");
     textio::ScriptedPlatform inner;
     inner.setFile("list.O", text);
     textio::BlockPlatform blocks(inner);
