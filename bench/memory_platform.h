@@ -24,7 +24,7 @@ class MemoryPlatform final : public textio::Platform {
   // over the block layer.
   explicit MemoryPlatform(const std::string& data) : data_(data), size_(data.size()) {
     data_.append(textio::kReadPlaceSlack, '\0');
-    data_[size_] = static_cast<char>(textio::kReadPlaceMark);
+    data_[size_] = static_cast<char>(textio::kEofMark);
   }
 
   int openForReading(const char*, textio::Channel& channel) noexcept override {

@@ -101,8 +101,8 @@ void readNumberListing(benchmark::State& state) {
   for (auto _ : state) {
     reader.open(name);
     for (int i = 0; i < kTokensPerListing; ++i) {
-      const numtext::ExtendedReal value = numtext::readNumber(reader);
-      benchmark::DoNotOptimize(value);
+      const numtext::NumberRead read = numtext::readNumber(reader);
+      benchmark::DoNotOptimize(read);
     }
     if (textio::ioResult() != 0) {
       state.SkipWithError("a token failed");

@@ -37,7 +37,7 @@ numtext::ExtendedReal readFromListing(const std::uint8_t* data, std::size_t size
   textio::TextReader reader(platform);
   reader.open(textio::LineText("t.O"));
   (void)textio::ioResult();
-  const numtext::ExtendedReal value = numtext::readNumber(reader);
+  const numtext::ExtendedReal value = numtext::readNumber(reader).value();
   code = textio::ioResult();
   reader.close();
   (void)textio::ioResult();

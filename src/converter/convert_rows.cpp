@@ -16,23 +16,21 @@ namespace {
 // Returns true when the conversion goes on; otherwise stores in code the
 // error test's code (0 when the end test or an out-of-range value ended it).
 bool convertValue(ConverterState& state, std::int16_t& code) noexcept {
-  bool lookMayEnd = true;
-  numtext::ShortDecimal shown;
-  const numtext::ExtendedReal value = numtext::readNumber(state.input, lookMayEnd, shown);
+  const numtext::NumberRead read = numtext::readNumber(state.input);
   bool finite = true;
-  if (shown.digits != 0) [[likely]] {
+  if (read.kind() == numtext::NumberRead::Kind::kShortDecimal) [[likely]] {
     // A number of few digits shows them as they stand: the formatting of
     // its double would give the same text, so the double is not formed.
-    numtext::formatShortDecimalCell(shown, state.lineBuffer);
+    numtext::formatShortDecimalCell(read.shortDecimal(), state.lineBuffer);
   } else {
     // One rounding, to nearest with ties to even; beyond the largest double
     // the result is an infinity, which no cell can show and which ends the
     // data, so every value before it is finite. No flag is read in the run,
     // so its common path raises none.
-    state.cellValue = value.toDouble<numtext::FlagRaising::kSkip>();
-    finite = std::isfinite(state.cellValue);
+    const double cellValue = read.value().toDouble<numtext::FlagRaising::kSkip>();
+    finite = std::isfinite(cellValue);
     if (finite) [[likely]] {
-      numtext::formatScientific(state.cellValue, numtext::kCellWidth, state.lineBuffer);
+      numtext::formatScientific(cellValue, numtext::kCellWidth, state.lineBuffer);
     }
   }
   if (finite) [[likely]] {
@@ -50,7 +48,7 @@ bool convertValue(ConverterState& state, std::int16_t& code) noexcept {
   // pending failure always reaches the error test. Where the reading has
   // seen that the end test is false and no code is pending, both are known.
   code = 0;
-  if (lookMayEnd) {
+  if (read.lookMayEnd()) {
     if (state.input.atEnd()) return false;
     code = textio::ioResult();
     if (code > 0) return false;
@@ -65,16 +63,13 @@ bool convertValue(ConverterState& state, std::int16_t& code) noexcept {
 
 std::int16_t convertRows(ConverterState& state) noexcept {
   std::int16_t code = 0;
-  // The position in the row is kept in a local while the rows run, where
-  // the compiler can hold it in a register across the calls that write,
-  // and stored back when they end.
+  // The 1-based position of the next value in its row lives only while
+  // the rows run, where the compiler can hold it in a register across the
+  // calls that write.
   const std::int16_t columnCount = state.columnCount;
   std::int16_t columnIndex = 1;
   for (;;) {
-    if (!convertValue(state, code)) {  // a row cut short has no line end
-      state.columnIndex = columnIndex;
-      return code;
-    }
+    if (!convertValue(state, code)) return code;  // a row cut short has no line end
     if (columnIndex >= columnCount) {
       state.output.endLine();
       columnIndex = 1;

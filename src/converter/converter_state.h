@@ -25,7 +25,8 @@ inline constexpr int kExitBreak = 255;         // a break request stopped the ru
 inline constexpr std::size_t kMaxBaseNameLength = 75;
 
 // All state of one run. It lives for the whole run and is touched by one
-// thread only.
+// thread only. The double of the value just read and the value's place in
+// its row are locals of the row conversion: nothing reads them outside it.
 struct ConverterState {
   explicit ConverterState(textio::Platform& platform) noexcept
       : input(platform), output(platform) {}
@@ -34,8 +35,6 @@ struct ConverterState {
   textio::LineText outputName;
   textio::LineText lineBuffer;   // each header line, then each cell's text
   std::int16_t columnCount = 0;  // values per table row, set by scanHeader
-  std::int16_t columnIndex = 0;  // 1-based position of the current value in its row
-  double cellValue = 0.0;        // the value just read, where its cell is formatted from it
   textio::TextReader input;      // the listing
   textio::TextWriter output;     // the table
 };

@@ -1,21 +1,16 @@
 #pragma once
 
-// The two stages of reading a number token: one scan of its bytes into a
-// small description, and the value that the arithmetic gives for it. They
-// are defined here, inline, so that readNumber runs them without calls and
-// tests can run each on its own.
+// The scan of a number token: one pass over its bytes against the number
+// grammar, into a small description that the value arithmetic
+// (number_value.h) and the few-digit test (short_decimal_of_token.h) take.
+// Defined here, inline, so that readNumber runs it without a call.
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "numtext/byte_lanes.h"
-#include "numtext/extended_real.h"
-#include "numtext/short_decimal.h"
 #include "precondition/precondition.h"
-#include "scale_by_power_of_ten.h"
 
 namespace numtext {
 
@@ -28,9 +23,13 @@ inline constexpr std::size_t kExactDigitCount = 19;
 
 // A token that follows the number grammar, taken apart.
 //
-// Invariants (as scanNumber leaves it for a number of at most 64 bytes):
-// digitCount <= 64;
-// 0 <= fractionDigits <= 63 and fractionDigits <= digitCount;
+// The counts are exact for a scan of any length: readNumber scans in place
+// over all the bytes its reader holds, so a run of digits may be as long as
+// those bytes, and a count of a byte's width would wrap.
+//
+// Invariants (as scanNumber leaves it for a number of at most 64 bytes, the
+// only descriptions that the value arithmetic and the few-digit test take):
+// digitCount <= 64; fractionDigits <= 63 and fractionDigits <= digitCount;
 // -4998 <= writtenExponent <= 4998. With digitCount <= kExactDigitCount,
 // exactDigits is the integer that the digits form, read without the point;
 // with more digits (manyDigits), exactDigits is unspecified and the digits
@@ -40,13 +39,24 @@ inline constexpr std::size_t kExactDigitCount = 19;
 struct NumberToken {
   bool negative = false;                   // the token starts with "-"
   bool manyDigits = false;                 // digitCount > kExactDigitCount
-  std::uint8_t digitCount = 0;             // digits before and after the point, in order
-  std::uint8_t mantissaLength = 0;         // digitCount, plus 1 with a point
-  std::int16_t fractionDigits = 0;         // how many of the digits follow the point
+  std::size_t digitCount = 0;              // digits before and after the point, in order
+  std::size_t mantissaLength = 0;          // digitCount, plus 1 with a point
+  std::size_t fractionDigits = 0;          // how many of the digits follow the point
   std::int32_t writtenExponent = 0;        // the value after "E"/"e"; 0 without an exponent
   std::uint64_t exactDigits = 0;           // the digits as an integer, without manyDigits
   const std::uint8_t* mantissa = nullptr;  // the first digit or point of the token
 };
+
+// The scale of a number's digits: its written exponent less its fraction
+// digits. Domain: the NumberToken invariants, under which it lies within
+// -5061..4998, well inside the 16-bit range.
+constexpr std::int16_t tokenScale(const NumberToken& token) noexcept {
+  CONVERTER_PRECONDITION(token.fractionDigits < kMaxNumberTokenLength &&
+                         token.writtenExponent > -kExponentLimit &&
+                         token.writtenExponent < kExponentLimit);
+  return static_cast<std::int16_t>(token.writtenExponent -
+                                   static_cast<std::int32_t>(token.fractionDigits));
+}
 
 namespace detail {
 
@@ -61,12 +71,6 @@ constexpr int hexadecimalDigitValue(std::uint8_t c) noexcept {
 // A "$" exponent fails when a shift by four bits would push a set bit out of
 // the 32 bits, that is when one of the top four bits is already set.
 inline constexpr std::uint32_t kHexadecimalTopNibble = 0xF0000000u;
-
-// acc * 10 + d stays below 2^64 exactly when acc < kFastLimit, or
-// acc == kFastLimit and d <= kFastLimitLastDigit:
-// 2^64 - 1 = 18446744073709551615 = 1844674407370955161 * 10 + 5.
-inline constexpr std::uint64_t kFastLimit = 1844674407370955161u;
-inline constexpr std::uint8_t kFastLimitLastDigit = 5;
 
 // kTenPowers[i] = 10^i, i = 0 to 18: among them the scale 10^r
 // of the r digits (1 to 8) that one word of digits adds.
@@ -102,14 +106,6 @@ inline std::size_t takeDigits(const std::uint8_t* text, std::size_t i, std::uint
   }
 }
 
-// The accumulation of a mantissa of more than kExactDigitCount digits, read
-// again from its bytes (digits and at most one point): exact in 64-bit
-// integers while the value stays below 2^64 (every intermediate of the
-// rounded steps would be an integer below 2^64, which the significand holds
-// exactly); from the digit that would carry it to 2^64 on, the steps are
-// rounded one by one.
-ExtendedReal accumulateManyDigits(const std::uint8_t* mantissa, std::size_t length) noexcept;
-
 }  // namespace detail
 
 // The bytes behind the end of the text that scanNumber may load: it reads
@@ -128,12 +124,13 @@ inline constexpr std::size_t kNumberScanSlack = 8;
 // the text up to there is a number, and it is a whole token exactly when
 // that byte ends the token (the caller's test). Returns 0 when the bytes up
 // to there break the grammar (a number takes one byte at least); out is
-// then unspecified. Domain: a byte up to 20h (which no piece takes) stands
-// within text[0 .. 254], and kNumberScanSlack bytes from it on are readable.
+// then unspecified. Domain: a byte up to 20h (which no piece takes) follows
+// text[0] at any distance, and kNumberScanSlack bytes from it on are
+// readable; the counts of out are exact however far it stands.
 // One pass over the bytes, in integer operations only: touches neither the
-// arithmetic flags nor any other state. Always inlined: with a second call
-// in readNumber's rare path the compiler once left it out of line, which
-// passed the description through memory.
+// arithmetic flags nor any other state. Always inlined, so that the
+// description stays in registers for the caller's tests and arithmetic: a
+// call would hand it over through memory.
 [[gnu::always_inline]] inline std::size_t scanNumber(const std::uint8_t* text,
                                                      NumberToken& out) noexcept {
   // Sign, only as the first byte. Signs are random in a listing, so this is
@@ -163,14 +160,16 @@ inline constexpr std::size_t kNumberScanSlack = 8;
       i = detail::takeDigits(text, i + 1, exact, count);
       fractionDigits = count - integerDigits;
     }
+    // Only here can the mantissa be empty: the path above took a digit and
+    // the point.
+    if (i == mantissaStart) return 0;  // no digit and no point
   }
-  if (i == mantissaStart) return 0;  // no digit and no point
   out.mantissa = text + mantissaStart;
-  out.mantissaLength = static_cast<std::uint8_t>(i - mantissaStart);
-  out.digitCount = static_cast<std::uint8_t>(count);
+  out.mantissaLength = i - mantissaStart;
+  out.digitCount = count;
   out.manyDigits = count > kExactDigitCount;
   out.exactDigits = exact;
-  out.fractionDigits = static_cast<std::int16_t>(fractionDigits);
+  out.fractionDigits = fractionDigits;
   out.writtenExponent = 0;
 
   // Exponent: "E" (45h) and "e" (65h) are the only bytes that give 65h with
@@ -181,9 +180,8 @@ inline constexpr std::size_t kNumberScanSlack = 8;
   // the mantissa's sign above.
   const bool exponentNegative = text[i] == '-';
   i += static_cast<std::size_t>(exponentNegative | (text[i] == '+'));
-  // Two's-complement negation when the sign was "-", without a branch
-  // (the compiler had made it a jump on a random sign):
-  // (p ^ ~0) - ~0 = ~p + 1 = -p, and (p ^ 0) - 0 = p.
+  // Two's-complement negation when the sign was "-", without a branch on
+  // the random sign: (p ^ ~0) - ~0 = ~p + 1 = -p, and (p ^ 0) - 0 = p.
   const std::uint32_t negateMask = 0u - static_cast<std::uint32_t>(exponentNegative);
   const auto first = static_cast<std::uint32_t>(text[i] - '0');
   const auto second = static_cast<std::uint32_t>(text[i + 1] - '0');
@@ -232,92 +230,6 @@ inline bool scanWholeToken(const std::uint8_t* token, std::size_t length,
   CONVERTER_PRECONDITION(length >= 1 && length <= kMaxNumberTokenLength &&
                          token[length] <= kLastSeparatorByte);
   return scanNumber(token, out) == length;
-}
-
-namespace detail {
-
-// The scale of a scanned token: |writtenExponent - fractionDigits| <=
-// 4998 + 63, well inside the 16-bit range.
-constexpr std::int16_t tokenScale(const NumberToken& token) noexcept {
-  return static_cast<std::int16_t>(token.writtenExponent - token.fractionDigits);
-}
-
-// Whether the value of a scanned token comes from tabulatedTokenValue: at
-// most 19 digits, not all zeros, and a scale whose power is tabulated.
-constexpr bool hasTabulatedValue(const NumberToken& token) noexcept {
-  const std::int16_t scale = tokenScale(token);
-  return !token.manyDigits && token.exactDigits != 0 && scale >= -kTabulatedPowerLimit &&
-         scale <= kTabulatedPowerLimit;
-}
-
-// The value of a token for which hasTabulatedValue holds, raising no flag:
-// the digits as a normalised significand, then one scaling by a tabulated
-// power, unpacked. The accumulated integer (1 to 2^64 - 1) lies in the fields
-// that every tabulated power keeps normal, so the value is finite and normal
-// and needs no test for an infinity.
-[[gnu::always_inline]] inline ExtendedReal tabulatedTokenValue(const NumberToken& token) noexcept {
-  CONVERTER_PRECONDITION(hasTabulatedValue(token));
-  static_assert(ExtendedReal::kExponentBias >= kScaleSafeFieldMargin &&
-                ExtendedReal::kExponentBias + 63 <= kScaleSafeFieldLimit);
-  const std::int16_t scale = tokenScale(token);
-  const int shift = std::countl_zero(token.exactDigits);
-  const int field = ExtendedReal::kExponentBias + 63 - shift;
-  const std::uint64_t significand = token.exactDigits << shift;
-  const RoundedSignificand scaled = scaleSignificandByTabulatedPower(field, significand, scale);
-  const auto signBit = static_cast<std::uint16_t>(token.negative ? ExtendedReal::kSignMask : 0);
-  return ExtendedReal::fromBits(static_cast<std::uint16_t>(signBit | scaled.field),
-                                scaled.significand);
-}
-
-// Tokens of at most this many significant digits may be ShortDecimal ones.
-inline constexpr std::uint64_t kShortDecimalDigitBound = 1000000000000000;  // 10^15
-
-}  // namespace detail
-
-// The ShortDecimal of a scanned token (NumberToken invariants), or one with
-// digits 0 when the token has more than 15 significant digits, is zero, or
-// has a decimal exponent beyond kShortDecimalExponentLimit. In integer code.
-[[gnu::always_inline]] inline ShortDecimal shortDecimalOfToken(const NumberToken& token) noexcept {
-  const std::uint64_t x = token.exactDigits;
-  std::size_t count = token.digitCount;
-  // Without leading zeros, as a listing writes its numbers, the count of
-  // significant digits is the count of digits (x * 10 does not wrap for
-  // count <= 15; no digit at all gives x = 0 and the long way).
-  constexpr std::size_t kMaxCount = 15;
-  static_assert(detail::kTenPowers[kMaxCount] == detail::kShortDecimalDigitBound);
-  if (count > kMaxCount || x * 10 < detail::kTenPowers[count]) [[unlikely]] {
-    if (token.manyDigits || x == 0 || x >= detail::kShortDecimalDigitBound) return {};
-    // The count of decimal digits of x (1 to 15): floor(bit_width * log10 2)
-    // by 1233 / 4096 (exact for bit widths up to 50) is the count or one
-    // less.
-    const auto estimate = static_cast<std::size_t>((std::bit_width(x) * 1233) >> 12);
-    count = estimate + (x >= detail::kTenPowers[estimate] ? 1 : 0);
-  }
-  const int exponent = static_cast<int>(count) - 1 + detail::tokenScale(token);
-  if (exponent < -kShortDecimalExponentLimit || exponent > kShortDecimalExponentLimit) return {};
-  return {x, static_cast<std::uint8_t>(count), static_cast<std::int16_t>(exponent), token.negative};
-}
-
-// The value of a scanned token: the digits accumulated as
-// accumulator * 10 (rounded) + digit (rounded), starting from +0, then
-// scaleByPowerOfTen by writtenExponent - fractionDigits, then negated if
-// negative (exactly; a zero becomes -0). While the digits so far form an
-// integer below 2^64 the accumulation is exact, so it runs in 64-bit
-// integers, which gives the same value as the rounded steps. Overflow
-// leaves an infinity, with the flags unspecified: the caller tests the
-// result for an infinity instead (and takes the tokens of
-// detail::hasTabulatedValue by tabulatedTokenValue, as numberValue does).
-// token must satisfy the NumberToken invariants.
-[[gnu::always_inline]] inline ExtendedReal numberTokenValue(const NumberToken& token) noexcept {
-  const ExtendedReal accumulator =
-      token.manyDigits ? detail::accumulateManyDigits(token.mantissa, token.mantissaLength)
-                       : ExtendedReal::fromUnsigned(token.exactDigits);
-  const ExtendedReal magnitude =
-      scaleByPowerOfTen<FlagRaising::kSkip>(accumulator, detail::tokenScale(token));
-  // Exact negation by the sign bit alone, without a branch on the sign.
-  const auto signBit = static_cast<std::uint16_t>(token.negative ? ExtendedReal::kSignMask : 0);
-  return ExtendedReal::fromBits(static_cast<std::uint16_t>(magnitude.signExponent() ^ signBit),
-                                magnitude.significand());
 }
 
 }  // namespace numtext

@@ -4,16 +4,20 @@
 #include <cstdint>
 #include <cstring>
 
+#include "conversion_flags_scope.h"
+#include "number_token.h"
 #include "number_value.h"
 #include "numtext/byte_lanes.h"
+#include "short_decimal_of_token.h"
+#include "textio/end_mark.h"
 #include "textio/io_result.h"
-#include "textio/text_file.h"
+#include "textio/text_reader.h"
 
 namespace numtext {
 
 namespace {
 
-static_assert(textio::TextReader::kReadableBehindUnread >= kNumberScanSlack,
+static_assert(textio::TextReader::kScanSlack >= kNumberScanSlack,
               "scanNumber loads up to eight bytes from its stopping byte on");
 
 // The number of bytes at the start of [begin, end) that are above 0x20, up
@@ -30,9 +34,9 @@ std::size_t tokenByteRun(const std::uint8_t* begin, const std::uint8_t* end) noe
 }
 
 // Bytes of a token copied as one block where the scan would take a short
-// run: the unread bytes always have this many readable bytes behind them.
+// run: the scan view always has this many readable bytes behind its end.
 inline constexpr std::size_t kPieceCopy = 32;
-static_assert(textio::TextReader::kReadableBehindUnread >= kPieceCopy);
+static_assert(textio::TextReader::kScanSlack >= kPieceCopy);
 
 // The result of a token that is no number: +0, and code 106 unless a code is
 // pending. A code pending here comes from a refill that failed inside the
@@ -53,39 +57,39 @@ ExtendedReal notANumber() noexcept {
   return notANumber();
 }
 
-// The token at the reader's position, which holds a byte above 0x20, when it
-// is not a number that ends inside the buffered bytes: collected, keeping the
-// first 64 bytes, and parsed. The byte that ends it (a separator or the end
-// mark) stays unread; the end of the text or a failed refill ends it too.
-// cutRun is, when a scan has met the end of the buffered bytes, their count:
-// 1 to 64 bytes that all belong to the token; else 0.
+// The token at the start of the reader's scan view, which is a byte above
+// 0x20, when it is not a number that ends inside the view: collected,
+// keeping the first 64 bytes, and parsed. The byte that ends it (a
+// separator or the end mark) stays unread; the end of the text or a failed
+// refill ends it too. cutRun is, when a scan of the token has met the end of
+// the view, the bytes it took: 1 to 64, the whole rest of the view; else 0.
 ExtendedReal readTokenByBytes(textio::TextReader& reader, std::size_t cutRun) noexcept {
   // The kept bytes, followed by zeros that end the scan and fill the bytes
   // it may load behind them.
   std::uint8_t token[kMaxNumberTokenLength + kPieceCopy + kNumberScanSlack];
   std::size_t length = 0;
-  bool more = true;  // whether the token may go on in the buffered bytes
+  bool more = true;  // whether the token may go on in the view
   if (cutRun != 0) {
-    // A number cut by the end of the buffered bytes, which is most of them
-    // (most refills fall inside a token): its first piece and the start of
-    // the refilled bytes are copied as blocks and scanned together, and when
-    // the token ends inside that start it is taken at once.
-    const std::uint8_t* const begin = reader.unreadBegin();
+    // A number cut by the end of the view, which is most of them (most
+    // refills fall inside a token): its first piece and the start of the
+    // refilled bytes are copied as blocks and scanned together, and when the
+    // token ends inside that start it is taken at once.
+    const std::uint8_t* const begin = reader.scanView().begin;
     std::memcpy(token, begin, cutRun <= kPieceCopy ? kPieceCopy : cutRun);
     length = cutRun;
-    reader.consume(cutRun);
-    more = reader.bufferUnread();
+    reader.consumeTo(begin + cutRun);
+    more = reader.refillScanView();
     if (more) {
-      const std::uint8_t* const next = reader.unreadBegin();
-      const auto available = static_cast<std::size_t>(reader.unreadEnd() - next);
-      std::memcpy(token + length, next, kPieceCopy);
+      const textio::TextReader::ScanView next = reader.scanView();
+      const auto available = static_cast<std::size_t>(next.end - next.begin);
+      std::memcpy(token + length, next.begin, kPieceCopy);
       std::memset(token + length + kPieceCopy, 0, kNumberScanSlack);
       NumberToken scanned;
       const std::size_t stop = scanNumber(token, scanned);
       const std::size_t seen = available < kPieceCopy ? available : kPieceCopy;
       if (stop >= length && stop <= kMaxNumberTokenLength && stop - length < seen &&
           token[stop] <= kLastSeparatorByte) {
-        reader.consume(stop - length);
+        reader.consumeTo(next.begin + (stop - length));
         return scannedValue(scanned);
       }
       // Otherwise the token goes on in the refilled bytes, behind the kept
@@ -93,17 +97,17 @@ ExtendedReal readTokenByBytes(textio::TextReader& reader, std::size_t cutRun) no
     }
   }
   while (more) {
-    const std::uint8_t* const begin = reader.unreadBegin();
-    const auto available = static_cast<std::size_t>(reader.unreadEnd() - begin);
-    const std::size_t run = tokenByteRun(begin, begin + available);
+    const textio::TextReader::ScanView view = reader.scanView();
+    const auto available = static_cast<std::size_t>(view.end - view.begin);
+    const std::size_t run = tokenByteRun(view.begin, view.end);
     const std::size_t room = kMaxNumberTokenLength - length;
     const std::size_t taken = run < room ? run : room;
-    std::memcpy(token + length, begin, taken);
+    std::memcpy(token + length, view.begin, taken);
     length += taken;
-    reader.consume(run);
-    // A run that stops inside the buffered bytes has met its end; one that
-    // reaches their end goes on behind a refill.
-    more = run == available && reader.bufferUnread();
+    reader.consumeTo(view.begin + run);
+    // A run that stops inside the view has met its end; one that reaches
+    // the view's end goes on behind a refill.
+    more = run == available && reader.refillScanView();
   }
   std::memset(token + length, 0, kNumberScanSlack);
 
@@ -112,96 +116,99 @@ ExtendedReal readTokenByBytes(textio::TextReader& reader, std::size_t cutRun) no
   return scannedValue(scanned);
 }
 
-// readNumber with lookMayEnd, and with kShortDecimals also the ShortDecimal
-// of readNumber's three-operand form, which then stands for the value.
-template <bool kShortDecimals>
-ExtendedReal readNumberAt(textio::TextReader& reader, bool& lookMayEnd,
-                          ShortDecimal& shown) noexcept {
+// readNumber's result in parts: its kind, with the value in value (kind
+// kValue) or the number's ShortDecimal in shown (kind kShortDecimal), and
+// lookMayEnd. readNumber makes its result of them at one place: built at
+// each way out (those of the flags scope among them), the result would pass
+// through memory; and a kind that each way out returns as a constant lets
+// it lead straight to the caller's branch on the kind.
+NumberRead::Kind readNumberAt(textio::TextReader& reader, bool& lookMayEnd, ExtendedReal& value,
+                              ShortDecimal& shown) noexcept {
+  constexpr NumberRead::Kind kValue = NumberRead::Kind::kValue;
   lookMayEnd = true;
-  shown.digits = 0;
-  if (!reader.checkRead()) return ExtendedReal{};
+  value = ExtendedReal{};
+  if (!reader.checkRead()) return kValue;
 
   // Skip separators. The end of the text, a failed refill (its code stays
   // pending) and a 0x1A byte all mean that no token follows. The end mark
-  // behind the bytes in hand stops the loop there, where the buffer is
-  // refilled, so an exhausted buffer costs no test up front; bytes that the
-  // next refills deliver in place are skipped in place, through those
-  // refills. The separators are consumed together with the token.
-  const std::uint8_t* begin;
+  // behind the view stops the loop there, where the buffer is refilled, so
+  // an exhausted buffer costs no test up front. The separators are consumed
+  // together with the token.
+  textio::TextReader::ScanView view;
   const std::uint8_t* p;
   for (;;) {
-    begin = reader.unreadBegin();
-    p = begin;
+    view = reader.scanView();
+    p = view.begin;
     while (*p <= kLastSeparatorByte && *p != textio::kEofMark) ++p;
-    if (p != reader.scanEnd()) {
+    if (p != view.end) {
       if (*p != textio::kEofMark) break;  // a token byte
-      reader.consumeInPlace(static_cast<std::size_t>(p - begin));
-      return ExtendedReal{};  // a 0x1A byte
+      reader.consumeTo(p);
+      return kValue;  // a 0x1A byte
     }
-    reader.consumeInPlace(static_cast<std::size_t>(p - begin));
-    if (!reader.bufferUnread()) return ExtendedReal{};  // no token: +0, no code
+    reader.consumeTo(p);
+    if (!reader.refillScanView()) return kValue;  // no token: +0, no code
   }
 
-  // The common case: a number whose token ends inside the bytes in hand is
-  // scanned where it stands, in one pass that also finds its end, and
-  // consumed in place, across a refill if it is cut by one. Anything else (a
-  // token that breaks the grammar, runs on past the bytes in hand or is
-  // longer than 64 bytes) is read byte by byte.
+  // The common case: a number whose token ends inside the view is scanned
+  // where it stands, in one pass that also finds its end, and consumed in
+  // place. Anything else (a token that breaks the grammar, runs on to the
+  // view's end or is longer than 64 bytes) is read byte by byte.
   // Every parse, by either path, starts and ends with clear flags.
   const ConversionFlagsScope flagsScope;
   NumberToken scanned;
   const std::size_t stop = scanNumber(p, scanned);
   const std::uint8_t* const end = p + stop;
-  if (stop == 0 || stop > kMaxNumberTokenLength || *end > kLastSeparatorByte ||
-      end == reader.scanEnd()) [[unlikely]] {
-    // The scan met the end of the bytes in hand, all of which it took, when
-    // end is scanEnd(): the token may go on behind a refill that asks the
-    // platform.
-    const bool cutAtRefill = stop != 0 && end == reader.unreadEnd() && end == reader.scanEnd() &&
-                             stop <= kMaxNumberTokenLength;
-    reader.consumeInPlace(static_cast<std::size_t>(p - begin));
-    return readTokenByBytes(reader, cutAtRefill ? stop : 0);
+  if (stop == 0 || stop > kMaxNumberTokenLength || *end > kLastSeparatorByte || end == view.end)
+      [[unlikely]] {
+    // A scan that stops at the view's end has taken all of it: the token
+    // may go on behind the next refill.
+    const bool cut = stop != 0 && stop <= kMaxNumberTokenLength && end == view.end;
+    reader.consumeTo(p);
+    value = readTokenByBytes(reader, cut ? stop : 0);
+    return kValue;
   }
-  // The byte that ended the token is the next look's, unless it stands
-  // behind the refill that consuming the token makes.
-  bool endMayFollow;
-  if (end < reader.unreadEnd()) [[likely]] {
-    reader.consume(static_cast<std::size_t>(end - begin));
-    endMayFollow = *end == textio::kEofMark;
-  } else {
-    reader.consumeInPlace(static_cast<std::size_t>(end - begin));
-    endMayFollow = reader.lookMayEnd();
+  const bool endMayFollow = reader.consumeTo(end);
+  // Where its digits stand for the value, no arithmetic at all.
+  if (findShortDecimal(scanned, shown)) {
+    lookMayEnd = endMayFollow;
+    return NumberRead::Kind::kShortDecimal;
   }
-  if constexpr (kShortDecimals) {
-    // Its digits stand for the value: no arithmetic at all.
-    shown = shortDecimalOfToken(scanned);
-    if (shown.digits != 0) {
-      lookMayEnd = endMayFollow;
-      return ExtendedReal{};
-    }
+  if (!numberValue(scanned, value)) {
+    value = notANumber();
+    return kValue;
   }
-  ExtendedReal value;
-  if (!numberValue(scanned, value)) return notANumber();
   lookMayEnd = endMayFollow;
-  return value;
+  return kValue;
 }
 
 }  // namespace
 
-ExtendedReal readNumber(textio::TextReader& reader, bool& lookMayEnd,
-                        ShortDecimal& shown) noexcept {
-  return readNumberAt<true>(reader, lookMayEnd, shown);
-}
-
-ExtendedReal readNumber(textio::TextReader& reader, bool& lookMayEnd) noexcept {
-  ShortDecimal shown;
-  return readNumberAt<false>(reader, lookMayEnd, shown);
-}
-
-ExtendedReal readNumber(textio::TextReader& reader) noexcept {
+NumberRead readNumber(textio::TextReader& reader) noexcept {
   bool lookMayEnd;
+  ExtendedReal value;
   ShortDecimal shown;
-  return readNumberAt<false>(reader, lookMayEnd, shown);
+  if (readNumberAt(reader, lookMayEnd, value, shown) == NumberRead::Kind::kShortDecimal) {
+    return NumberRead::ofShortDecimal(shown, lookMayEnd);
+  }
+  return NumberRead::ofValue(value, lookMayEnd);
+}
+
+ExtendedReal shortDecimalValue(const ShortDecimal& shown) noexcept {
+  CONVERTER_PRECONDITION(shown.digits != 0);
+  // The description of a token with these digits and no point: its scale
+  // puts the first digit at the exponent. A ShortDecimal's scale lies within
+  // the tabulated powers, so the value is tabulatedTokenValue's, which
+  // raises no flag.
+  static_assert(kShortDecimalExponentLimit + static_cast<int>(detail::kShortDecimalMaxDigits) - 1 <=
+                    kTabulatedPowerLimit,
+                "the scales of digits whose first stands within the exponent limit");
+  NumberToken token;
+  token.negative = shown.negative;
+  token.digitCount = shown.count;
+  token.mantissaLength = shown.count;
+  token.exactDigits = shown.digits;
+  token.writtenExponent = shown.exponent - (shown.count - 1);
+  return detail::tabulatedTokenValue(token);
 }
 
 }  // namespace numtext

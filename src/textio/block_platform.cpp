@@ -76,14 +76,14 @@ int BlockPlatform::takeFromBlock(ReadSlot& slot, std::size_t capacity, PlaceRead
   if (slot.position == slot.fill) {
     slot.position = 0;
     slot.fill = 0;
-    slot.block[0] = kReadPlaceMark;
+    slot.block[0] = kEofMark;
     std::size_t delivered = 0;
     const int code = inner_->read(slot.channel, slot.block, blockSize_, delivered);
     if (code != 0) return code;
     // An end is delivered as the end, and asked again by the next read.
     if (delivered == 0) return 0;
     slot.fill = delivered <= blockSize_ ? delivered : blockSize_;
-    slot.block[slot.fill] = kReadPlaceMark;
+    slot.block[slot.fill] = kEofMark;
   }
   const std::size_t left = slot.fill - slot.position;
   const std::size_t count = capacity < left ? capacity : left;

@@ -18,6 +18,7 @@
 #include "numtext/format_scientific.h"
 #include "numtext_test_support.h"
 #include "scale_by_power_of_ten.h"
+#include "short_decimal_of_token.h"
 
 namespace numtext {
 namespace {
@@ -52,7 +53,7 @@ struct ScanCase {
   std::string_view token;
   bool negative;
   std::string_view digits;
-  std::int16_t fractionDigits;
+  std::size_t fractionDigits;
   std::int32_t writtenExponent;
 };
 
@@ -134,6 +135,25 @@ TEST(ScanNumberToken, RejectsFormsOutsideTheGrammar) {
     NumberToken token;
     EXPECT_FALSE(scanNumberToken(bytesOf(c), c.size(), token));
   }
+}
+
+// readNumber scans in place over all the bytes its reader holds, so a run
+// of digits far longer than a token reaches the scan: its counts must not
+// wrap (a count of 256 would read as 0).
+TEST(ScanNumberToken, CountsARunLongerThanAnyTokenExactly) {
+  constexpr std::size_t kIntegerDigits = 40000;
+  constexpr std::size_t kFractionDigits = 30000;
+  std::vector<std::uint8_t> text(kIntegerDigits, '7');
+  text.push_back('.');
+  text.insert(text.end(), kFractionDigits, '0');
+  text.push_back(' ');
+  text.resize(text.size() + kNumberScanSlack, 0);
+  NumberToken token;
+  EXPECT_EQ(scanNumber(text.data(), token), kIntegerDigits + 1 + kFractionDigits);
+  EXPECT_TRUE(token.manyDigits);
+  EXPECT_EQ(token.digitCount, kIntegerDigits + kFractionDigits);
+  EXPECT_EQ(token.mantissaLength, kIntegerDigits + 1 + kFractionDigits);
+  EXPECT_EQ(token.fractionDigits, kFractionDigits);
 }
 
 // ----------------------------------------------------------- arithmetic stage
@@ -527,8 +547,8 @@ CellTexts cellTextsOf(const std::string& token) {
   textio::LineText text;
   formatScientific(value.toDouble(), 23, text);
   texts.formatted = std::string(text.view());
-  const ShortDecimal shown = shortDecimalOfToken(scanned);
-  if (shown.digits != 0) {
+  ShortDecimal shown;
+  if (findShortDecimal(scanned, shown)) {
     formatShortDecimalCell(shown, text);
     texts.shown = std::string(text.view());
   }

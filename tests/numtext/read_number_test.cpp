@@ -32,6 +32,9 @@ std::uint64_t bitsOf(const ExtendedReal& value) {
 std::uint64_t bitsOf(double value) {
   return std::bit_cast<std::uint64_t>(value);
 }
+std::uint64_t bitsOf(const NumberRead& read) {
+  return bitsOf(read.value());
+}
 
 // A reader open on an in-memory file with the given bytes.
 class ReadNumberTest : public testing::Test {
@@ -118,7 +121,7 @@ TEST_F(ReadNumberTest, LongRunKeepsItsFirst64BytesAndConsumesTheRest) {
   ExtendedReal expected;
   ASSERT_TRUE(
       parseNumberToken(reinterpret_cast<const std::uint8_t*>(ones.data()), ones.size(), expected));
-  EXPECT_TRUE(readNumber(reader_).sameBits(expected));
+  EXPECT_TRUE(readNumber(reader_).value().sameBits(expected));
   EXPECT_EQ(ioResult(), 0);
   EXPECT_EQ(nextByte(), ' ');
 
@@ -126,10 +129,45 @@ TEST_F(ReadNumberTest, LongRunKeepsItsFirst64BytesAndConsumesTheRest) {
   nines[0] = '-';
   ASSERT_TRUE(parseNumberToken(reinterpret_cast<const std::uint8_t*>(nines.data()), nines.size(),
                                expected));
-  EXPECT_TRUE(readNumber(reader_).sameBits(expected));
+  EXPECT_TRUE(readNumber(reader_).value().sameBits(expected));
   EXPECT_EQ(ioResult(), 0);
   EXPECT_EQ(nextByte(), '\r');
   EXPECT_EQ(bitsOf(readNumber(reader_)), bitsOf(5.0));
+}
+
+// A run far longer than a token, scanned in place inside one 128 KiB block
+// of the block layer and through the reader's own buffer alike: the value of
+// its first 64 bytes, then the next token.
+TEST(ReadNumberLongRun, GivesTheValueOfItsFirst64Bytes) {
+  // Built by append: a literal + std::string trips a false overlap warning
+  // of mingw-w64's g++, which the warnings-as-errors builds make an error.
+  const std::string cases[] = {
+      std::string(300, '0').append("1.5"),   // leading zeros: the kept bytes read 0
+      std::string("1").append(69999, '0'),   // 10^63 from a 70 000-digit run
+      std::string("-.").append(70000, '9'),  // fraction digits, negative
+      std::string(299, '3').append("E5"),    // its exponent beyond the kept bytes
+      std::string(70000, '1').append("x"),   // its fault beyond them too
+  };
+  for (const std::string& token : cases) {
+    SCOPED_TRACE(token.substr(0, 8) + "... of " + std::to_string(token.size()) + " bytes");
+    ExtendedReal expected;
+    ASSERT_TRUE(parseNumberToken(reinterpret_cast<const std::uint8_t*>(token.data()),
+                                 kMaxNumberTokenLength, expected));
+    const std::string text = std::string("  ").append(token).append("\r\n5\r\n");
+    textio::ScriptedPlatform inner;
+    inner.setFile("list.O", text);
+    textio::BlockPlatform blocks(inner);
+    for (textio::Platform* platform :
+         {static_cast<textio::Platform*>(&inner), static_cast<textio::Platform*>(&blocks)}) {
+      textio::TextReader reader(*platform);
+      reader.open(textio::LineText("list.O"));
+      ASSERT_EQ(ioResult(), 0);
+      EXPECT_TRUE(readNumber(reader).value().sameBits(expected));
+      EXPECT_EQ(ioResult(), 0);
+      EXPECT_EQ(bitsOf(readNumber(reader)), bitsOf(5.0));
+      EXPECT_EQ(ioResult(), 0);
+    }
+  }
 }
 
 // What readNumber must yield for one token of a listing, and the byte it
@@ -299,12 +337,12 @@ std::vector<std::uint64_t> readAll(textio::Platform& platform) {
   reader.open(textio::LineText("list.O"));
   std::vector<std::uint64_t> seen{static_cast<std::uint64_t>(ioResult())};
   for (;;) {
-    bool lookMayEnd = true;
-    seen.push_back(std::bit_cast<std::uint64_t>(readNumber(reader, lookMayEnd).toDouble()));
+    const NumberRead read = readNumber(reader);
+    seen.push_back(bitsOf(read));
     const bool pending = textio::pendingIoError != 0;
     const bool atEnd = reader.atEnd();
     // Where the reading says so, the end test is false and no code pends.
-    EXPECT_TRUE(lookMayEnd || (!pending && !atEnd));
+    EXPECT_TRUE(read.lookMayEnd() || (!pending && !atEnd));
     const std::int16_t code = ioResult();
     seen.push_back(static_cast<std::uint64_t>(code));
     if (code != 0 && code != textio::kIoErrorNotANumber) break;
@@ -334,55 +372,48 @@ TEST(ReadNumberInPlace, GivesWhatTheOwnBufferGivesForEveryBlockSize) {
   }
 }
 
-// What a run of readNumber gives until the end or a code, as per value its
-// cell text (formatScientific of its double, or with shortDecimals the text
-// of its ShortDecimal where it has one) and code; shown counts those.
-std::vector<std::string> readAllCells(textio::Platform& platform, bool shortDecimals, int& shown) {
-  textio::TextReader reader(platform);
-  reader.open(textio::LineText("list.O"));
-  std::vector<std::string> seen{std::to_string(ioResult())};
-  for (;;) {
-    bool lookMayEnd = true;
-    ShortDecimal digits;
-    const ExtendedReal value =
-        shortDecimals ? readNumber(reader, lookMayEnd, digits) : readNumber(reader, lookMayEnd);
-    textio::LineText text;
-    if (digits.digits != 0) {
-      ++shown;
-      EXPECT_EQ(bitsOf(value), kPlusZeroBits);  // the digits stand for the value
-      formatShortDecimalCell(digits, text);
-    } else {
-      formatScientific(value.toDouble(), 23, text);
-    }
-    seen.emplace_back(text.view());
-    const bool pending = textio::pendingIoError != 0;
-    const bool atEnd = reader.atEnd();
-    EXPECT_TRUE(lookMayEnd || (!pending && !atEnd));
-    const std::int16_t code = ioResult();
-    seen.push_back(std::to_string(code));
-    if (code != 0 && code != textio::kIoErrorNotANumber) break;
-    if (atEnd) break;
+// The cell text of a read by its kind: the text of its digits, or
+// formatScientific of its double.
+std::string cellOf(const NumberRead& read) {
+  textio::LineText text;
+  if (read.kind() == NumberRead::Kind::kShortDecimal) {
+    formatShortDecimalCell(read.shortDecimal(), text);
+  } else {
+    formatScientific(read.value().toDouble(), 23, text);
   }
-  return seen;
+  return std::string(text.view());
 }
 
-// The ShortDecimal of a number gives the cell that its value gives, and
-// reading it changes nothing else: the same codes and end, over tokens cut
-// by refills and block ends as well.
-TEST(ReadNumberShortDecimal, GivesTheCellsAndCodesOfTheValues) {
+// A number's ShortDecimal gives the cell that the formatted double of its
+// token gives, and value() the token's value in either kind; codes and ends
+// are those of the byte rules, over tokens cut by refills and block ends
+// as well.
+TEST(ReadNumberShortDecimal, GivesTheCellsValuesAndCodesOfTheByteRules) {
   std::mt19937_64 random(0x5EED0021);
   int shown = 0;
   for (int round = 0; round < 40; ++round) {
     const std::string body = randomBody(random, 300);
+    const std::vector<ExpectedRead> expected = expectedReads(body);
     for (const std::size_t blockSize : {1u, 128u, 4096u}) {
+      SCOPED_TRACE(testing::Message() << "round " << round << ", blocks of " << blockSize);
       textio::ScriptedPlatform inner;
       inner.setFile("list.O", body);
-      textio::BlockPlatform valueBlocks(inner, blockSize);
-      int unused = 0;
-      const std::vector<std::string> expected = readAllCells(valueBlocks, false, unused);
-      textio::BlockPlatform digitBlocks(inner, blockSize);
-      ASSERT_EQ(readAllCells(digitBlocks, true, shown), expected)
-          << "round " << round << ", blocks of " << blockSize;
+      textio::BlockPlatform blocks(inner, blockSize);
+      textio::TextReader reader(blocks);
+      reader.open(textio::LineText("list.O"));
+      ASSERT_EQ(ioResult(), 0);
+      for (const ExpectedRead& want : expected) {
+        const NumberRead read = readNumber(reader);
+        if (read.kind() == NumberRead::Kind::kShortDecimal) ++shown;
+        textio::LineText text;
+        formatScientific(std::bit_cast<double>(want.bits), 23, text);
+        ASSERT_EQ(cellOf(read), text.view());
+        ASSERT_EQ(bitsOf(read), want.bits);
+        ASSERT_EQ(ioResult(), want.code);
+      }
+      EXPECT_EQ(bitsOf(readNumber(reader)), kPlusZeroBits);
+      EXPECT_EQ(ioResult(), 0);
+      EXPECT_TRUE(reader.atEnd());
     }
   }
   EXPECT_GT(shown, 1000);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "textio/block_platform.h"
 #include "textio/io_result.h"
 #include "textio/scripted_platform.h"
 
@@ -222,6 +223,42 @@ TEST_F(TextReaderTest, AtEndIsTrueWhenItsRefillFailsAndTheCodeStaysPending) {
 }
 
 // --- open and close
+
+// --- the scan view
+
+// Over the block layer the view runs on over the bytes that the next
+// refills deliver in place, and consumeTo crosses those refills; over the
+// platform alone it holds one refill's bytes. Either way the end mark
+// stands behind it, and consumeTo tells whether the next look may give it.
+TEST_F(TextReaderTest, ScanViewHoldsTheBytesInPlaceAndConsumeToCrossesTheirRefills) {
+  const std::string text = letters(300) + " ";
+  platform.setFile("in", text);
+  BlockPlatform blocks(platform, 4096);
+  TextReader inPlace(blocks);
+  inPlace.open(LineText("in"));
+  ASSERT_EQ(ioResult(), 0);
+  ASSERT_TRUE(inPlace.refillScanView());
+  TextReader::ScanView view = inPlace.scanView();
+  ASSERT_EQ(view.end - view.begin, 301);
+  EXPECT_EQ(view.end[0], kEofMark);
+  EXPECT_FALSE(inPlace.consumeTo(view.begin + 200));  // past the refill at 128
+  EXPECT_EQ(inPlace.scanView().begin, view.begin + 200);
+  EXPECT_EQ(inPlace.peekChar(), text[200]);
+  EXPECT_TRUE(inPlace.consumeTo(view.end));  // the next look refills
+  EXPECT_FALSE(inPlace.refillScanView());
+  EXPECT_TRUE(inPlace.atEnd());
+  EXPECT_EQ(ioResult(), 0);
+
+  openFile(text);
+  ASSERT_TRUE(reader.refillScanView());
+  view = reader.scanView();
+  ASSERT_EQ(view.end - view.begin, 128);
+  EXPECT_EQ(view.end[0], kEofMark);
+  EXPECT_FALSE(reader.consumeTo(view.begin + 127));
+  EXPECT_TRUE(reader.consumeTo(view.end));
+  ASSERT_TRUE(reader.refillScanView());
+  EXPECT_EQ(reader.peekChar(), text[128]);
+}
 
 TEST_F(TextReaderTest, MissingFileLeavesReaderClosedThenInputStores104) {
   reader.open(LineText("absent"));

@@ -117,7 +117,7 @@ class BlockPlatform final : public Platform {
     Channel channel = -1;
     std::size_t position = 0;  // next byte to hand out
     std::size_t fill = 0;      // bytes of the block from the last inner read
-    // The slack behind the block holds kReadPlaceMark at block[fill] and the
+    // The slack behind the block holds kEofMark at block[fill] and the
     // readable bytes behind it that a read in place promises.
     std::uint8_t block[kBlockSize + kReadPlaceSlack];
   };

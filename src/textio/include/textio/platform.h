@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "textio/end_mark.h"
+
 namespace textio {
 
 // The command line's argument text: words joined with single blanks, seen
@@ -39,10 +41,9 @@ using Channel = int;
 // for: room for a fixed-size copy that runs past the end of the write.
 inline constexpr std::size_t kWritePlaceSlack = 32;
 
-// What a read in place leaves behind the bytes it may point at: the byte
-// kReadPlaceMark and kReadPlaceSlack - 1 more readable bytes, so that a scan
+// What a read in place leaves behind the bytes it may point at: the end
+// mark kEofMark and kReadPlaceSlack - 1 more readable bytes, so that a scan
 // that stops at a byte up to 20h needs no bound.
-inline constexpr std::uint8_t kReadPlaceMark = 0x1A;
 inline constexpr std::size_t kReadPlaceSlack = 32;
 
 // A read delivered in place (Platform::readInPlace): delivered bytes at
@@ -121,7 +122,7 @@ class Platform {
   // physical end) stand at got.bytes, valid until the next call for
   // channel. got.following bytes stand right behind them, in the order the
   // next reads deliver them, each of those reads delivering them in place
-  // and without a failure; behind those stand kReadPlaceMark and
+  // and without a failure; behind those stand kEofMark and
   // kReadPlaceSlack - 1 more readable bytes.
   virtual bool readInPlace(Channel channel, std::size_t capacity, int& code,
                            PlaceRead& got) noexcept {

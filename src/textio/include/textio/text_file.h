@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "textio/end_mark.h"
 #include "textio/io_result.h"
 #include "textio/line_text.h"
 #include "textio/platform.h"
@@ -10,9 +11,8 @@
 namespace textio {
 
 inline constexpr std::size_t kTextBufferSize = 128;  // the one buffer size of every file
-inline constexpr std::size_t kMaxFileNameLength =
-    79;                                         // characters of a name that reach the platform
-inline constexpr std::uint8_t kEofMark = 0x1A;  // the end mark; also what a look yields at the end
+// The characters of a name that reach the platform.
+inline constexpr std::size_t kMaxFileNameLength = 79;
 
 // A file name as the platform takes it: the first 79 characters of a text,
 // NUL-terminated. The one place where a text becomes a platform name.

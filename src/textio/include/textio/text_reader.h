@@ -88,50 +88,51 @@ class TextReader : public TextFile {
     ++next_;
   }
 
-  // Bulk access to the same bytes, for scanning many of them at once. Only
-  // after a successful checkRead().
+  // Bulk access to the same bytes, for a scan over many of them where they
+  // stand. Only after a successful checkRead().
   //
-  // bufferUnread(): whether unread bytes are buffered, refilling first when
-  // the buffer is exhausted, exactly as peekChar() does: false at the
-  // physical end of the file or when that refill fails (its code is then
-  // pending), where peekChar() would return kEofMark. A 0x1A byte is an
-  // ordinary buffered byte here; telling it apart is the caller's part.
-  bool bufferUnread() noexcept {
-    CONVERTER_PRECONDITION(state_ == State::kOpenForReading);
-    return next_ != end_ || refill();
-  }
-  // The unread buffered bytes, [unreadBegin(), unreadEnd()); empty when the
-  // buffer is exhausted. Valid until the next refill. [unreadEnd(),
-  // scanEnd()) are the bytes that the next refills deliver in place, when
-  // the platform holds them (else none). The end mark stands at scanEnd()[0],
-  // with kReadableBehindUnread - 1 more readable bytes behind it, so a scan
-  // that stops at a byte up to 20h needs no bound and may load
-  // kReadableBehindUnread bytes at a time up to that byte.
-  const std::uint8_t* unreadBegin() const noexcept { return next_; }
-  const std::uint8_t* unreadEnd() const noexcept { return end_; }
-  const std::uint8_t* scanEnd() const noexcept { return scanEnd_; }
-  static constexpr std::size_t kReadableBehindUnread = 32;
-  static_assert(kBufferSlack >= kReadableBehindUnread && kReadPlaceSlack >= kReadableBehindUnread);
-  // Whether the next look (peekChar) may give kEofMark: the buffer is
+  // The unread bytes as a scan sees them: [begin, end) are the unread bytes
+  // of the last refill and, where the platform holds the next ones in its
+  // own storage, those that the next refills deliver in place. The end mark
+  // stands at end[0], with kScanSlack - 1 more readable bytes behind it, so
+  // a scan that stops at a byte up to 20h needs no bound and may load
+  // kScanSlack bytes at a time up to that byte. Valid until the next
+  // refill. Empty when the buffered bytes are exhausted.
+  struct ScanView {
+    const std::uint8_t* begin;
+    const std::uint8_t* end;
+  };
+  static constexpr std::size_t kScanSlack = 32;
+  static_assert(kBufferSlack >= kScanSlack && kReadPlaceSlack >= kScanSlack);
+  ScanView scanView() const noexcept { return {next_, scanEnd_}; }
+
+  // Consumes the bytes of scanView() up to to (from its begin to its end),
+  // as that many skipChar() calls would: those behind the last refill through
+  // the refills that deliver them, in place and without a failure. Returns
+  // whether the next look (peekChar) may give kEofMark: the buffer is
   // exhausted, so that it refills, or the next byte is the end mark.
-  bool lookMayEnd() const noexcept { return next_ == end_ || *next_ == kEofMark; }
-  // Consumes the first count unread buffered bytes, as count skipChar()
-  // calls would.
-  void consume(std::size_t count) noexcept {
-    CONVERTER_PRECONDITION(count <= static_cast<std::size_t>(end_ - next_));
-    next_ += count;
-  }
-  // Consumes the first count bytes from unreadBegin() on, up to scanEnd():
-  // those behind unreadEnd() through the refills that deliver them, in
-  // place and without a failure, as count skipChar() calls would.
-  void consumeInPlace(std::size_t count) noexcept {
-    CONVERTER_PRECONDITION(count <= static_cast<std::size_t>(scanEnd_ - next_));
-    const std::uint8_t* const to = next_ + count;
-    if (to > end_) [[unlikely]] {
-      crossRefills(to);
-      return;
+  bool consumeTo(const std::uint8_t* to) noexcept {
+    CONVERTER_PRECONDITION(to >= next_ && to <= scanEnd_);
+    if (to >= end_) [[unlikely]] {
+      if (to > end_) {
+        crossRefills(to);
+      } else {
+        next_ = to;
+      }
+      return next_ == end_ || *next_ == kEofMark;
     }
     next_ = to;
+    return *to == kEofMark;
+  }
+
+  // Refills once scanView() is empty, exactly as peekChar() would, and
+  // returns whether bytes arrived: false at the physical end of the file or
+  // when the refill fails (its code is then pending), where peekChar() would
+  // return kEofMark. A 0x1A byte is an ordinary byte of the view; telling it
+  // apart is the scan's part.
+  bool refillScanView() noexcept {
+    CONVERTER_PRECONDITION(state_ == State::kOpenForReading && next_ == scanEnd_);
+    return refill();
   }
 
  private:
@@ -139,7 +140,7 @@ class TextReader : public TextFile {
   // been met; returns whether any arrived. On failure stores the code;
   // no bytes are unread afterwards.
   bool refill() noexcept;
-  // consumeInPlace across the end of the buffered bytes.
+  // consumeTo across the end of the last refill's bytes.
   // to lies behind end_, at most at scanEnd_.
   [[gnu::noinline]] void crossRefills(const std::uint8_t* to) noexcept;
   // The reader's own buffer holds the unread bytes, the first fill of it,

@@ -1,4 +1,4 @@
-#include "number_token.h"
+#include "number_value.h"
 
 namespace numtext {
 
