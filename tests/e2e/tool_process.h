@@ -74,15 +74,16 @@ struct Outcome {
 inline constexpr int kCaptureOutput = -2;
 inline constexpr int kClosedOutput = -1;
 
-// Starts the tool in directory with the given arguments (the program's name
+// Starts program in directory with the given arguments (the program's name
 // not among them); its standard input is /dev/null.
-inline Child start(const fs::path& directory, const std::vector<std::string>& arguments,
-                   int standardOutput = kCaptureOutput) {
+inline Child startProgram(const char* program, const fs::path& directory,
+                          const std::vector<std::string>& arguments,
+                          int standardOutput = kCaptureOutput) {
   int out[2] = {-1, -1};
   int err[2];
   if ((standardOutput == kCaptureOutput && ::pipe(out) != 0) || ::pipe(err) != 0) return {};
   std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(CONVERTER_TOOL));
+  argv.push_back(const_cast<char*>(program));
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   const pid_t pid = ::fork();
@@ -95,12 +96,18 @@ inline Child start(const fs::path& directory, const std::vector<std::string>& ar
     if (outputFd == kClosedOutput ? ::close(1) != 0 : ::dup2(outputFd, 1) < 0) ::_exit(120);
     if (out[0] >= 0) ::close(out[0]);
     ::close(err[0]);
-    ::execv(CONVERTER_TOOL, argv.data());
+    ::execv(program, argv.data());
     ::_exit(121);
   }
   if (out[1] >= 0) ::close(out[1]);
   ::close(err[1]);
   return {pid, out[0], err[0]};
+}
+
+// Starts the tool (CONVERTER_TOOL) as startProgram does.
+inline Child start(const fs::path& directory, const std::vector<std::string>& arguments,
+                   int standardOutput = kCaptureOutput) {
+  return startProgram(CONVERTER_TOOL, directory, arguments, standardOutput);
 }
 
 // Waits for the child and collects its output (standard output only when
