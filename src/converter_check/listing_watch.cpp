@@ -76,6 +76,10 @@ void ListingWatch::countLineEnds(const std::uint8_t* bytes, std::size_t count) n
 void ListingWatch::fold(const Kept& kept) noexcept {
   const std::uint8_t* const end = kept.bytes + kept.count;
   foldedCrs_ += static_cast<std::uint64_t>(std::count(kept.bytes, end, kCarriageReturn));
+  // A CR that ended the delivery before: whether an LF follows it.
+  if (foldedAnyCr_ && foldedLastCr_ + 1 == kept.from) {
+    foldedLfAfterLastCr_ = kept.bytes[0] == kLineFeed;
+  }
   for (std::size_t i = kept.count; i > 0; --i) {
     if (kept.bytes[i - 1] != kCarriageReturn) continue;
     foldedAnyCr_ = true;
