@@ -1,10 +1,12 @@
 # What `cmake --install` and the release packages (cpack) hold:
-#   the .deb:    /usr/bin/converter, the manual page (gzip-compressed), the
+#   the .deb:    /usr/bin/converter and /usr/bin/converter-check, their
+#                manual pages (gzip-compressed), the
 #                README, and in /usr/share/doc/converter the license as a
 #                machine-readable copyright file and a changelog;
 #   the .tar.gz: the same tree under its top folder, with LICENSE in place
 #                of the Debian files;
-#   the .zip:    converter.exe, LICENSE.txt and README.txt side by side, the
+#   the .zip:    converter.exe, converter-check.exe, LICENSE.txt and
+#                README.txt side by side, the
 #                two texts with CR LF line ends for Windows editors.
 # Install components sort the files: program (every package), license (the
 # archives) and debian (the .deb); cmake/packaging/package_config.cmake.in
@@ -21,7 +23,7 @@ set(converter_package_dir ${PROJECT_BINARY_DIR}/package)
 file(MAKE_DIRECTORY ${converter_package_dir})
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
-  ${PROJECT_SOURCE_DIR}/docs/converter.1)
+  ${PROJECT_SOURCE_DIR}/docs/converter.1 ${PROJECT_SOURCE_DIR}/docs/converter-check.1)
 
 # converter_write_if_changed(FILE CONTENT): writes CONTENT to FILE unless it
 # already holds it, so that an unchanged file keeps its time stamp.
@@ -55,6 +57,8 @@ if(WIN32)
 else()
   find_program(CONVERTER_GZIP gzip REQUIRED)
   converter_gzip(${PROJECT_SOURCE_DIR}/docs/converter.1 ${converter_package_dir}/converter.1.gz)
+  converter_gzip(${PROJECT_SOURCE_DIR}/docs/converter-check.1
+    ${converter_package_dir}/converter-check.1.gz)
 
   # The copyright file: the license's text after its copyright line, as one
   # field of the machine-readable format (each line indented by a blank, an
@@ -70,7 +74,7 @@ else()
     ${converter_package_dir}/changelog @ONLY)
   converter_gzip(${converter_package_dir}/changelog ${converter_package_dir}/changelog.gz)
 
-  install(FILES ${converter_package_dir}/converter.1.gz
+  install(FILES ${converter_package_dir}/converter.1.gz ${converter_package_dir}/converter-check.1.gz
     DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT license)

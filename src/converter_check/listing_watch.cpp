@@ -1,15 +1,30 @@
 #include "listing_watch.h"
 
 #include <algorithm>
+#include <bit>
+
+#include "numtext/byte_lanes.h"
 
 #include "textio/precondition.h"
 
 namespace converter_check {
 
 namespace {
+
 constexpr std::uint8_t kCarriageReturn = 0x0D;
 constexpr std::uint8_t kLineFeed = 0x0A;
 constexpr std::uint8_t kEndMark = 0x1A;
+
+// Bit 7 set in exactly the lanes of word that hold a CR. Per lane x, the
+// byte less CR by exclusive or: (x & 7Fh) + 7Fh reaches bit 7 for every x
+// but 0 without leaving the lane, and x itself has bit 7 for x from 80h up,
+// so the bit 7 of neither is the zero lane alone.
+constexpr std::uint64_t carriageReturnLanes(std::uint64_t word) noexcept {
+  constexpr std::uint64_t kLow = numtext::everyByte(0x7F);
+  const std::uint64_t x = word ^ numtext::everyByte(kCarriageReturn);
+  return ~(((x & kLow) + kLow) | x) & numtext::kLaneHighBits;
+}
+
 }  // namespace
 
 int ListingWatch::read(textio::Channel channel, std::uint8_t* buffer, std::size_t capacity,
@@ -74,19 +89,37 @@ void ListingWatch::countLineEnds(const std::uint8_t* bytes, std::size_t count) n
 }
 
 void ListingWatch::fold(const Kept& kept) noexcept {
-  const std::uint8_t* const end = kept.bytes + kept.count;
-  foldedCrs_ += static_cast<std::uint64_t>(std::count(kept.bytes, end, kCarriageReturn));
+  // Eight bytes at a time: the CR lanes of each word counted, and the last
+  // word that holds one remembered with its lanes.
+  std::uint64_t crs = 0;
+  std::size_t lastCrWord = kept.count;  // none
+  std::uint64_t lastCrLanes = 0;
+  std::size_t at = 0;
+  for (; at + 8 <= kept.count; at += 8) {
+    const std::uint64_t lanes = carriageReturnLanes(numtext::loadLanes(kept.bytes + at));
+    if (lanes == 0) continue;
+    crs += static_cast<std::uint64_t>(std::popcount(lanes));
+    lastCrWord = at;
+    lastCrLanes = lanes;
+  }
+  std::size_t lastCr = kept.count;  // none
+  if (lastCrLanes != 0) {
+    lastCr = lastCrWord + static_cast<std::size_t>(63 - std::countl_zero(lastCrLanes)) / 8;
+  }
+  for (; at < kept.count; ++at) {
+    if (kept.bytes[at] != kCarriageReturn) continue;
+    ++crs;
+    lastCr = at;
+  }
   // A CR that ended the delivery before: whether an LF follows it.
   if (foldedAnyCr_ && foldedLastCr_ + 1 == kept.from) {
     foldedLfAfterLastCr_ = kept.bytes[0] == kLineFeed;
   }
-  for (std::size_t i = kept.count; i > 0; --i) {
-    if (kept.bytes[i - 1] != kCarriageReturn) continue;
-    foldedAnyCr_ = true;
-    foldedLastCr_ = kept.from + (i - 1);
-    foldedLfAfterLastCr_ = i < kept.count && kept.bytes[i] == kLineFeed;
-    return;
-  }
+  foldedCrs_ += crs;
+  if (lastCr == kept.count) return;
+  foldedAnyCr_ = true;
+  foldedLastCr_ = kept.from + lastCr;
+  foldedLfAfterLastCr_ = lastCr + 1 < kept.count && kept.bytes[lastCr + 1] == kLineFeed;
 }
 
 std::uint64_t ListingWatch::keptFrom() const noexcept {
