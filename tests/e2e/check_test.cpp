@@ -181,8 +181,8 @@ const ReportCase kReportCases[] = {
      {"Line ends in the first 46 bytes: 6 CR LF, 6 CR alone, 0 LF alone",
       "Line ends: 6 line ends are CR CR LF, which reads as a line end and then an empty line, so "
       "a column block ends after its first line",
-      "Column block: line 2 is empty at once: 1 value per row",
-      "Header-marker line: line 9: \"X\"", "Data begin: line 10, column 1"}},
+      "Column block: line 2 is empty at once: 1 value per row", "Header-marker line: line 9: \"X\"",
+      "Data begin: line 10, column 1"}},
     {"ListingEndsInsideTheBlock",
      crLfLines({"X ...", "a", "b"}),
      3,
@@ -325,6 +325,58 @@ TEST_F(EndToEnd, CheckChangesNoFileAndNoFileTime) {
   EXPECT_EQ(timesOf(directory / "t.CSV"), table);
   EXPECT_EQ(timesOf(directory), folderTimes);
   EXPECT_EQ(entries(directory), (std::vector<std::string>{"t.CSV", "t.O"}));
+}
+
+// The README's sample report is the report on the README's listing.
+TEST_F(EndToEnd, CheckPrintsTheReadmesSampleReport) {
+  const std::string readme = readFile(CONVERTER_README);
+  const std::size_t section = readme.find("\n## converter-check\n");
+  ASSERT_NE(section, std::string::npos);
+  const std::string open = "```text\n";
+  const std::size_t start = readme.find(open, section);
+  ASSERT_NE(start, std::string::npos);
+  const std::size_t end = readme.find("```\n", start + open.size());
+  ASSERT_NE(end, std::string::npos);
+  std::string sample = readme.substr(start + open.size(), end - start - open.size());
+  if (kLineEnd != "\n") {
+    std::string converted;
+    for (const char c : sample) converted += c == '\n' ? kLineEnd : std::string(1, c);
+    sample = converted;
+  }
+  writeFile(directory / "run12.O", kHeader + crLfLines({"0.5 1.5 2.5 3.5", "-1 100 1e-3 7"}));
+  const Outcome outcome = runCheck(directory, {"run12"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.standardOutput, sample);
+}
+
+// The recipe of the README's troubleshooting and of the manual page, run as
+// written by bash with both programs on the PATH: the run follows a check
+// that foresees status 0, and only then.
+TEST_F(EndToEnd, TheCheckFirstRecipeRunsTheConverterOnlyAfterAGoodCheck) {
+  const std::string recipe = "converter-check run12 >run12.check.txt && converter run12";
+  const fs::path bin = directory / "bin";
+  fs::create_directory(bin);
+  fs::create_symlink(CONVERTER_TOOL, bin / "converter");
+  fs::create_symlink(CONVERTER_CHECK_TOOL, bin / "converter-check");
+  const fs::path work = directory / "work";
+  fs::create_directory(work);
+  const std::string script = "PATH=\"" + bin.string() + ":$PATH\"; " + recipe;
+
+  writeFile(work / "run12.O", kHeader + crLfLines({"1 2 3 4"}));
+  Outcome outcome = finish(startProgram("/bin/bash", work, {"-c", script}));
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.standardOutput, "run12.CSV\r\n");
+  EXPECT_EQ(readFile(work / "run12.CSV").size(), 98U);
+  EXPECT_NE(readFile(work / "run12.check.txt").find("Status 0: "), std::string::npos);
+
+  fs::remove(work / "run12.CSV");
+  writeFile(work / "run12.O", "X ... columns\nfirst\n\nX\n1 2\n");
+  outcome = finish(startProgram("/bin/bash", work, {"-c", script}));
+  EXPECT_EQ(outcome.status, 3);
+  EXPECT_EQ(outcome.standardOutput, "");
+  EXPECT_FALSE(fs::exists(work / "run12.CSV"));
+  EXPECT_NE(readFile(work / "run12.check.txt").find("Cause: lines end with LF alone"),
+            std::string::npos);
 }
 
 // What a report predicts of the converter's run, and what the run did.
