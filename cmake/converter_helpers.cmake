@@ -36,3 +36,15 @@ function(add_converter_test name)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# converter_install_program(TARGET): the program's install rule, the same
+# for every program of the packages: beside its texts in the Windows folder,
+# in bin elsewhere.
+function(converter_install_program target)
+  include(GNUInstallDirs)
+  if(WIN32)
+    install(TARGETS ${target} RUNTIME DESTINATION . COMPONENT program)
+  else()
+    install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
+  endif()
+endfunction()

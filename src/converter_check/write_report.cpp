@@ -44,6 +44,18 @@ void line(textio::TextWriter& out, const ReportLine& text) noexcept {
   text.writeTo(out);
 }
 
+// "line L, column C" of place.
+ReportLine& addPlace(ReportLine& text, const Place& place) noexcept {
+  return text.add("line ").add(place.line).add(", column ").add(place.column);
+}
+
+// A marker line found: its name, its number and its text.
+void writeMarkerLine(textio::TextWriter& out, std::string_view name, std::uint64_t number,
+                     const textio::LineText& text) noexcept {
+  line(out, ReportLine().add(name).add(": line ").add(number).add(": ").quoted(text.view(),
+                                                                               kShownLineBytes));
+}
+
 void writeNames(const Findings& found, textio::TextWriter& out) noexcept {
   if (found.names == NameOutcome::kNoWord) {
     line(out, ReportLine().add("Base name: none: the command line holds no word"));
@@ -203,11 +215,7 @@ void writeHeader(const Findings& found, textio::TextWriter& out) noexcept {
                           "blank, three full stops)"));
     if (header.readCode == 0) writeLfCause(found, out);
   } else {
-    line(out, ReportLine()
-                  .add("Count-marker line: line ")
-                  .add(header.countMarkerLine)
-                  .add(": ")
-                  .quoted(header.countMarkerText.view(), kShownLineBytes));
+    writeMarkerLine(out, "Count-marker line", header.countMarkerLine, header.countMarkerText);
     ReportLine block;
     block.add("Column block: ");
     if (header.blockLines == 0 && !header.blockEndedAtEnd) {
@@ -233,11 +241,7 @@ void writeHeader(const Findings& found, textio::TextWriter& out) noexcept {
                             "capital X"));
       if (header.readCode == 0) writeLfCause(found, out);
     } else {
-      line(out, ReportLine()
-                    .add("Header-marker line: line ")
-                    .add(header.headerMarkerLine)
-                    .add(": ")
-                    .quoted(header.headerMarkerText.view(), kShownLineBytes));
+      writeMarkerLine(out, "Header-marker line", header.headerMarkerLine, header.headerMarkerText);
       ReportLine extra;
       extra.add("Extra lines skipped: ");
       if (header.extraLines == 0) {
@@ -287,7 +291,7 @@ void writeData(const Findings& found, textio::TextWriter& out) noexcept {
   const auto columns = static_cast<std::uint64_t>(found.header.columnCount);
   const bool atEnd = data.end == DataEnd::kEndOfListing && data.endOffset == data.beginOffset;
   ReportLine begin;
-  begin.add("Data begin: line ").add(data.begin.line).add(", column ").add(data.begin.column);
+  addPlace(begin.add("Data begin: "), data.begin);
   if (atEnd) begin.add(": the end of the listing, so there are no data");
   line(out, begin);
   line(out, ReportLine().add("Values converted: ").add(data.values));
@@ -312,25 +316,16 @@ void writeData(const Findings& found, textio::TextWriter& out) noexcept {
     case DataEnd::kEndOfListing:
     case DataEnd::kEndMark:
       if (data.end == DataEnd::kEndMark) {
-        end.add("at the 1Ah mark at byte offset ")
-            .add(data.endOffset)
-            .add(" (line ")
-            .add(data.endPlace.line)
-            .add(", column ")
-            .add(data.endPlace.column)
-            .add("): nothing after it is read");
+        end.add("at the 1Ah mark at byte offset ").add(data.endOffset).add(" (");
+        addPlace(end, data.endPlace).add("): nothing after it is read");
       } else {
         end.add("at the end of the listing, ").count(data.endOffset, "byte", "bytes");
       }
       line(out, end);
       if (data.droppedAtEnd) {
         ReportLine dropped;
-        dropped.add("Data end: the number ")
-            .quoted(token, kShownTokenBytes)
-            .add(" at line ")
-            .add(data.tokenPlace.line)
-            .add(", column ")
-            .add(data.tokenPlace.column)
+        dropped.add("Data end: the number ").quoted(token, kShownTokenBytes).add(" at ");
+        addPlace(dropped, data.tokenPlace)
             .add(data.end == DataEnd::kEndMark
                      ? " stands right before the 1Ah mark, with no blank or line end between: "
                        "it is not written"
@@ -339,23 +334,16 @@ void writeData(const Findings& found, textio::TextWriter& out) noexcept {
         line(out, dropped);
       }
       break;
-    case DataEnd::kNotANumber: {
-      end.add("at line ")
-          .add(data.tokenPlace.line)
-          .add(", column ")
-          .add(data.tokenPlace.column)
+    case DataEnd::kNotANumber:
+      addPlace(end.add("at "), data.tokenPlace)
           .add(": ")
           .quoted(token, kShownTokenBytes)
           .add(" is not a number");
       writeCause(end, token);
       line(out, end);
       break;
-    }
     case DataEnd::kBeyondDouble:
-      end.add("at line ")
-          .add(data.tokenPlace.line)
-          .add(", column ")
-          .add(data.tokenPlace.column)
+      addPlace(end.add("at "), data.tokenPlace)
           .add(": ")
           .quoted(token, kShownTokenBytes)
           .add(

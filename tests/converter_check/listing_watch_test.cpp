@@ -28,18 +28,28 @@ Place plainPlaceOf(const std::string& text, std::size_t offset) {
   return place;
 }
 
+// A reader of text through the watch, in deliveries of at most
+// deliveryBytes.
+struct WatchedListing {
+  WatchedListing(const std::string& text, std::size_t deliveryBytes) {
+    textio::ioResult();
+    platform.setFile("t.O", text);
+    platform.limitReads(deliveryBytes);
+    reader.open(textio::LineText("t.O"));
+    EXPECT_EQ(textio::ioResult(), 0);
+    watch.watch(reader.channel());
+  }
+  textio::ScriptedPlatform platform;
+  ListingWatch watch{platform};
+  textio::TextReader reader{watch};
+};
+
 // Every place of text, read through the watch in deliveries of a few bytes
 // each, so that line ends fall across every boundary.
 void expectPlainPlaces(const std::string& text, std::size_t deliveryBytes) {
-  textio::ioResult();
-  textio::ScriptedPlatform platform;
-  platform.setFile("t.O", text);
-  platform.limitReads(deliveryBytes);
-  ListingWatch watch(platform);
-  textio::TextReader reader(watch);
-  reader.open(textio::LineText("t.O"));
-  ASSERT_EQ(textio::ioResult(), 0);
-  watch.watch(reader.channel());
+  WatchedListing listing(text, deliveryBytes);
+  textio::TextReader& reader = listing.reader;
+  const ListingWatch& watch = listing.watch;
   for (std::size_t offset = 0;; ++offset) {
     ASSERT_TRUE(reader.checkRead());
     const std::uint8_t next = reader.peekChar();
@@ -67,14 +77,9 @@ TEST(ListingWatch, PlacesAgreeWithPlainCountingAcrossEveryDeliveryBoundary) {
 
 // The line ends the watch counts in text, read in deliveries of bytes.
 LineEndCounts lineEndsOf(const std::string& text, std::size_t bytes) {
-  textio::ioResult();
-  textio::ScriptedPlatform platform;
-  platform.setFile("t.O", text);
-  platform.limitReads(bytes);
-  ListingWatch watch(platform);
-  textio::TextReader reader(watch);
-  reader.open(textio::LineText("t.O"));
-  watch.watch(reader.channel());
+  WatchedListing listing(text, bytes);
+  textio::TextReader& reader = listing.reader;
+  const ListingWatch& watch = listing.watch;
   while (watch.delivered() < text.size() && reader.checkRead()) {
     reader.peekChar();
     reader.consume(static_cast<std::size_t>(reader.unreadEnd() - reader.unreadBegin()));
