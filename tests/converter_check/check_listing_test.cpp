@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 
 #include "textio/io_result.h"
@@ -40,6 +41,29 @@ TEST(CheckListing, CreatesLocksEmptiesAndWritesNothing) {
       if (tableExists) {
         EXPECT_EQ(platform.fileBytes("t.CSV"), "old");
       }
+    }
+  }
+}
+
+// A failed read of the listing is status 2, as in the converter, whether it
+// strikes in the header or in the data.
+TEST(CheckListing, AFailedReadIsStatus2) {
+  std::string listing = "X ...\r\na\r\n\r\nX\r\n";
+  while (listing.size() < 1000) listing += "1.5 2.5\r\n";
+  for (const int failingRead : {1, 5}) {
+    textio::ioResult();
+    textio::ScriptedPlatform platform;
+    platform.setArguments({"t"});
+    platform.setFile("t.O", listing);
+    platform.failCall(PlatformCall::kRead, failingRead, EIO);
+    ListingWatch watch(platform);
+    const Findings found = checkListing(watch);
+    EXPECT_EQ(found.status, 2) << failingRead;
+    if (failingRead == 1) {
+      EXPECT_NE(found.header.readCode, 0);
+    } else {
+      EXPECT_EQ(found.data.end, DataEnd::kReadFailed);
+      EXPECT_NE(found.data.readCode, 0);
     }
   }
 }
