@@ -79,7 +79,7 @@ void noteTokenBefore(const ListingWatch& watch, std::uint64_t end, std::uint64_t
   const std::uint64_t floor = watch.keptFrom() > dataBegin ? watch.keptFrom() : dataBegin;
   std::uint64_t start = end;
   while (start > floor && watch.byteAt(start - 1) > 0x20) --start;
-  data.tokenCut = start == watch.keptFrom() && start > dataBegin;
+  data.tokenCut = start == watch.keptFrom() && start > dataBegin && watch.byteBeforeKept() > 0x20;
   data.tokenPlace = watch.placeOf(start);
   data.tokenLength = end - start;
   data.tokenText.clear();

@@ -116,6 +116,7 @@ void ListingWatch::fold(const Kept& kept) noexcept {
     foldedLfAfterLastCr_ = kept.bytes[0] == kLineFeed;
   }
   foldedCrs_ += crs;
+  foldedLastByte_ = kept.bytes[kept.count - 1];
   if (lastCr == kept.count) return;
   foldedAnyCr_ = true;
   foldedLastCr_ = kept.from + lastCr;

@@ -55,6 +55,8 @@ class ListingWatch final : public textio::Platform {
   // The first offset whose byte is still kept: the start of the older of the
   // last two deliveries.
   std::uint64_t keptFrom() const noexcept;
+  // The byte right before keptFrom(), or 0 when there is none.
+  std::uint8_t byteBeforeKept() const noexcept { return foldedLastByte_; }
   // The byte at offset, which lies from keptFrom() to below delivered().
   std::uint8_t byteAt(std::uint64_t offset) const noexcept;
   // The line and column of the byte at offset, from keptFrom() to
@@ -144,6 +146,7 @@ class ListingWatch final : public textio::Platform {
   bool foldedAnyCr_ = false;
   std::uint64_t foldedLastCr_ = 0;
   bool foldedLfAfterLastCr_ = false;
+  std::uint8_t foldedLastByte_ = 0;
   // The line ends of the first span.
   LineEndCounts ends_;
   std::uint8_t lastTwo_[2] = {0, 0};  // the two bytes before the next one, the later second

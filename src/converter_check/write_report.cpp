@@ -339,7 +339,8 @@ void writeData(const Findings& found, textio::TextWriter& out) noexcept {
           .add(": ")
           .quoted(token, kShownTokenBytes)
           .add(" is not a number");
-      writeCause(end, token);
+      // The cause shows in a token's first bytes, which a cut token lacks.
+      if (!data.tokenCut) writeCause(end, token);
       line(out, end);
       break;
     case DataEnd::kBeyondDouble:

@@ -183,6 +183,12 @@ const ReportCase kReportCases[] = {
       "a column block ends after its first line",
       "Column block: line 2 is empty at once: 1 value per row", "Header-marker line: line 9: \"X\"",
       "Data begin: line 10, column 1"}},
+    {"LongTokenIsShownByItsLastPart",
+     kHeader + "1 1,5" + std::string(300, '7') + "\r\n",
+     0,
+     {"Values converted: 1",
+      "Data end: the token is longer than the bytes the check keeps: its place and text are "
+      "those of its last part"}},
     {"ListingEndsInsideTheBlock",
      crLfLines({"X ...", "a", "b"}),
      3,
