@@ -1,15 +1,17 @@
 # What `cmake --install` and the release packages (cpack) hold:
-#   the .deb:    /usr/bin/converter, the manual page (gzip-compressed), the
-#                bash completion, and in /usr/share/doc/converter the README,
-#                CHANGELOG.md, the license as a machine-readable copyright
-#                file and the Debian changelog; a lintian override;
+#   the .deb:    /usr/bin/converter and /usr/bin/converter-check, their
+#                manual pages (gzip-compressed), their bash completion, and in
+#                /usr/share/doc/converter the README, CHANGELOG.md, the
+#                license as a machine-readable copyright file and the Debian
+#                changelog; a lintian override;
 #   the .tar.gz: the same tree under its top folder, with LICENSE in place
 #                of the Debian files; `cmake --install` the same under its
 #                prefix;
-#   the .zip:    converter.exe, its drop target convert_dropped.cmd
-#                (src/converter), LICENSE.txt, README.txt (the Windows guide,
-#                docs/windows_readme.txt), README.md and CHANGELOG.txt side by
-#                side, all with CR LF line ends for Windows editors and cmd.
+#   the .zip:    converter.exe, converter-check.exe, the drop target
+#                convert_dropped.cmd (src/converter), LICENSE.txt, README.txt
+#                (the Windows guide, docs/windows_readme.txt), README.md and
+#                CHANGELOG.txt side by side, all with CR LF line ends for
+#                Windows editors and cmd.
 # Install components sort the files: program (every package), license (the
 # archives and a plain install) and debian (the .deb alone);
 # cmake/packaging/package_config.cmake.in picks them per generator.
@@ -25,7 +27,8 @@ set(converter_package_dir ${PROJECT_BINARY_DIR}/package)
 file(MAKE_DIRECTORY ${converter_package_dir})
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
-  ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/docs/converter.1)
+  ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/docs/converter.1
+  ${PROJECT_SOURCE_DIR}/docs/converter-check.1)
 
 # converter_write_if_changed(FILE CONTENT): writes CONTENT to FILE unless it
 # already holds it, so that an unchanged file keeps its time stamp.
@@ -69,6 +72,8 @@ if(WIN32)
 else()
   find_program(CONVERTER_GZIP gzip REQUIRED)
   converter_gzip(${PROJECT_SOURCE_DIR}/docs/converter.1 ${converter_package_dir}/converter.1.gz)
+  converter_gzip(${PROJECT_SOURCE_DIR}/docs/converter-check.1
+    ${converter_package_dir}/converter-check.1.gz)
 
   # The copyright file: the license's text after its copyright line, as one
   # field of the machine-readable format (each line indented by a blank, an
@@ -84,13 +89,17 @@ else()
     ${converter_package_dir}/changelog @ONLY)
   converter_gzip(${converter_package_dir}/changelog ${converter_package_dir}/changelog.gz)
 
-  install(FILES ${converter_package_dir}/converter.1.gz
+  install(FILES ${converter_package_dir}/converter.1.gz ${converter_package_dir}/converter-check.1.gz
     DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
     DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program)
-  # Where bash-completion looks for the completion of the command "converter".
-  install(FILES ${PROJECT_SOURCE_DIR}/tools/bash_completion/converter
-    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions COMPONENT program)
+  # Where bash-completion looks for the completion of a command: a file named
+  # after it, so the one completion of base names serves both programs.
+  foreach(program converter converter-check)
+    install(FILES ${PROJECT_SOURCE_DIR}/tools/bash_completion/converter
+      DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions RENAME ${program}
+      COMPONENT program)
+  endforeach()
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT license)
   # The Debian files only in the .deb, which names their component; not in
   # a plain `cmake --install`.

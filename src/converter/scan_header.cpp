@@ -15,13 +15,22 @@ bool inputEndedOrFailed(textio::TextReader& input) noexcept {
   return input.atEnd() || textio::pendingIoError != 0;
 }
 
+// Tells the watcher, if there is one, what the line just read was.
+void show(HeaderScanWatcher* watcher, HeaderLine kind, const textio::LineText& line) noexcept {
+  if (watcher != nullptr) watcher->lineRead(kind, line);
+}
+
 }  // namespace
 
-bool scanHeader(ConverterState& state) noexcept {
+bool scanHeader(ConverterState& state, HeaderScanWatcher* watcher) noexcept {
   // Phase 1: up to and including the first line containing the count marker.
   for (;;) {
     state.input.readLine(state.lineBuffer);
-    if (findText(kCountMarker, state.lineBuffer) > 0) break;
+    if (findText(kCountMarker, state.lineBuffer) > 0) {
+      show(watcher, HeaderLine::kCountMarkerLine, state.lineBuffer);
+      break;
+    }
+    show(watcher, HeaderLine::kPreamble, state.lineBuffer);
     if (inputEndedOrFailed(state.input)) return false;
   }
 
@@ -32,19 +41,28 @@ bool scanHeader(ConverterState& state) noexcept {
   for (;;) {
     state.input.readLine(state.lineBuffer);
     if (state.columnCount < kMaxColumnCount) ++state.columnCount;
-    if (state.lineBuffer.empty()) break;
+    const bool blockEnd = state.lineBuffer.empty();
+    show(watcher, blockEnd ? HeaderLine::kBlockEnd : HeaderLine::kBlockLine, state.lineBuffer);
+    if (blockEnd) break;
   }
 
   // Phase 3: up to and including the next line containing a capital X.
   for (;;) {
     state.input.readLine(state.lineBuffer);
-    if (findText(kHeaderMarker, state.lineBuffer) > 0) break;
+    if (findText(kHeaderMarker, state.lineBuffer) > 0) {
+      show(watcher, HeaderLine::kHeaderMarkerLine, state.lineBuffer);
+      break;
+    }
+    show(watcher, HeaderLine::kBeforeMarker, state.lineBuffer);
     if (inputEndedOrFailed(state.input)) return false;
   }
 
   // Phase 4: one extra line for every threshold the count lies above.
   for (const std::int16_t threshold : kExtraLineThresholds) {
-    if (state.columnCount > threshold) state.input.readLine(state.lineBuffer);
+    if (state.columnCount > threshold) {
+      state.input.readLine(state.lineBuffer);
+      show(watcher, HeaderLine::kExtraLine, state.lineBuffer);
+    }
   }
   return true;
 }

@@ -265,6 +265,10 @@ bool BlockPlatform::isRegularFile(Channel channel) noexcept {
   return inner_->isRegularFile(channel);
 }
 
+FileLook BlockPlatform::lookAtFile(const char* name, Channel compared) noexcept {
+  return inner_->lookAtFile(name, compared);
+}
+
 bool BlockPlatform::isSameFile(Channel one, Channel other) noexcept {
   return inner_->isSameFile(one, other);
 }

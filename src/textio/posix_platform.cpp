@@ -15,6 +15,10 @@ namespace textio {
 
 namespace {
 
+// The longest name lookAtFile takes whole: the names of a run reach the
+// system with at most 79 characters.
+constexpr std::size_t kMaxLookedAtName = 255;
+
 // errno as the text layer's code of a platform failure.
 int currentCode() noexcept {
   return platformFailureCode(static_cast<std::uint32_t>(errno));
@@ -64,9 +68,18 @@ int systemRaise(int signal) {
   return ::raise(signal);
 }
 
+int systemStat(const char* name, struct stat* info) {
+  return ::stat(name, info);
+}
+
+int systemAccess(const char* name, int mode) {
+  return ::access(name, mode);
+}
+
 constexpr PosixSystemCalls kSystemCalls = {
-    systemOpen,  systemRead,      systemWrite,     systemPwrite,      systemClose, systemFstat,
-    systemFcntl, systemFtruncate, systemSigaction, systemSigprocmask, systemRaise};
+    systemOpen,  systemRead,  systemWrite,     systemPwrite,    systemClose,
+    systemFstat, systemFcntl, systemFtruncate, systemSigaction, systemSigprocmask,
+    systemRaise, systemStat,  systemAccess};
 
 // Opens name with flags (and mode when creating), retrying on EINTR.
 int openRetrying(const PosixSystemCalls& calls, const char* name, int flags, mode_t mode,
@@ -195,6 +208,60 @@ int PosixPlatform::writeAt(Channel channel, std::uint64_t offset, const std::uin
   }
   const auto at = static_cast<off_t>(offset);
   return transferRetrying([&] { return calls_->pwrite(channel, bytes, count, at); }, taken);
+}
+
+FileLook PosixPlatform::lookAtFile(const char* name, Channel compared) noexcept {
+  FileLook look;
+  struct stat info {};
+  if (calls_->stat(name, &info) != 0) {
+    if (errno != ENOENT) {
+      look.code = currentCode();
+      return look;
+    }
+    look.kind = FileLook::Kind::kMissing;
+    // The folder: the name up to its last "/", or the current one.
+    char folder[kMaxLookedAtName + 1] = ".";
+    std::size_t slash = 0;
+    for (std::size_t i = 0; name[i] != '\0' && i < kMaxLookedAtName; ++i) {
+      if (name[i] == '/') slash = i + 1;
+    }
+    if (slash != 0) {
+      for (std::size_t i = 0; i < slash; ++i) folder[i] = name[i];
+      folder[slash] = '\0';
+    }
+    struct stat folderInfo {};
+    look.folderTakesFiles = calls_->stat(folder, &folderInfo) == 0 && S_ISDIR(folderInfo.st_mode) &&
+                            calls_->access(folder, W_OK | X_OK) == 0;
+    return look;
+  }
+  struct stat other {};
+  look.sameAsChannel = calls_->fstat(compared, &other) == 0 && other.st_dev == info.st_dev &&
+                       other.st_ino == info.st_ino;
+  if (S_ISDIR(info.st_mode)) {
+    look.kind = FileLook::Kind::kDirectory;
+    return look;
+  }
+  look.kind = S_ISREG(info.st_mode) ? FileLook::Kind::kFile : FileLook::Kind::kDevice;
+  look.writable = calls_->access(name, W_OK) == 0;
+  if (look.kind != FileLook::Kind::kFile) return look;
+  // A read-only descriptor, which neither waits nor takes a lock: F_GETLK
+  // only asks.
+  Channel fd = -1;
+  if (openRetrying(*calls_, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0, fd) != 0) {
+    return look;
+  }
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  whole.l_start = 0;
+  whole.l_len = 0;
+  if (callRetrying([&] { return calls_->fcntl(fd, F_GETLK, &whole); }) == 0 &&
+      whole.l_type != F_UNLCK) {
+    look.held = true;
+    look.holder = whole.l_pid;
+  }
+  calls_->close(fd);
+  return look;
 }
 
 int PosixPlatform::release(Channel channel) noexcept {

@@ -29,6 +29,8 @@ struct PosixSystemCalls {
   int (*sigaction)(int signal, const struct sigaction* action, struct sigaction* previous);
   int (*sigprocmask)(int how, const sigset_t* set, sigset_t* previous);
   int (*raise)(int signal);
+  int (*stat)(const char* name, struct stat* info);
+  int (*access)(const char* name, int mode);
 };
 
 // The system's own calls.
@@ -76,6 +78,13 @@ class PosixPlatform final : public Platform {
   int lockForWriting(Channel channel) noexcept override;
   // ftruncate(2) of a regular file.
   int emptyFile(Channel channel) noexcept override;
+  // stat(2) and access(2) of the name and of its folder; an ordinary file
+  // that this process may read is opened for reading alone, without
+  // waiting, to ask fcntl(F_GETLK) whether another process holds the write
+  // lock that lockForWriting would take, and released at once. A file held
+  // only by flock(2), or one this process may not read, is not seen as
+  // held: that needs a lock taken.
+  FileLook lookAtFile(const char* name, Channel compared) noexcept override;
   int release(Channel channel) noexcept override;
   bool isCharacterDevice(Channel channel) noexcept override;
   bool isRegularFile(Channel channel) noexcept override;

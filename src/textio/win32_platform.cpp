@@ -182,6 +182,55 @@ int Win32Platform::writeAt(Channel channel, std::uint64_t offset, const std::uin
   return writeFile(channel, bytes, count, &at, taken);
 }
 
+FileLook Win32Platform::lookAtFile(const char* name, Channel compared) noexcept {
+  FileLook look;
+  const WideName wide(name);
+  if (wide.code != 0) {
+    look.code = wide.code;
+    return look;
+  }
+  const DWORD attributes = ::GetFileAttributesW(wide.chars);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD system = ::GetLastError();
+    if (system != ERROR_FILE_NOT_FOUND) {
+      look.code = codeOf(system);
+      return look;
+    }
+    look.kind = FileLook::Kind::kMissing;
+    // The folder: the name up to its last separator, or the current one.
+    wchar_t folder[MAX_PATH] = L".";
+    std::size_t cut = 0;
+    for (std::size_t i = 0; i < MAX_PATH && wide.chars[i] != L'\0'; ++i) {
+      if (wide.chars[i] == L'\\' || wide.chars[i] == L'/' || wide.chars[i] == L':') cut = i + 1;
+    }
+    if (cut != 0) {
+      for (std::size_t i = 0; i < cut; ++i) folder[i] = wide.chars[i];
+      folder[cut] = L'\0';
+    }
+    const DWORD folderAttributes = ::GetFileAttributesW(folder);
+    look.folderTakesFiles = folderAttributes != INVALID_FILE_ATTRIBUTES &&
+                            (folderAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return look;
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    look.kind = FileLook::Kind::kDirectory;
+    return look;
+  }
+  look.writable = (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+  const HANDLE handle = ::CreateFileW(wide.chars, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    look.kind = FileLook::Kind::kFile;
+    look.held = ::GetLastError() == ERROR_SHARING_VIOLATION;
+    return look;
+  }
+  look.kind =
+      ::GetFileType(handle) == FILE_TYPE_DISK ? FileLook::Kind::kFile : FileLook::Kind::kDevice;
+  look.sameAsChannel = isSameFile(channelOf(handle), compared);
+  ::CloseHandle(handle);
+  return look;
+}
+
 int Win32Platform::release(Channel channel) noexcept {
   processConsole().actOnRequests();
   return ::CloseHandle(handleOf(channel)) ? 0 : lastCode();

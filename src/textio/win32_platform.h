@@ -49,6 +49,14 @@ class Win32Platform final : public Platform {
   // WriteFile at the offset given in an OVERLAPPED structure.
   int writeAt(Channel channel, std::uint64_t offset, const std::uint8_t* bytes, std::size_t count,
               std::size_t& taken) noexcept override;
+  // GetFileAttributesW of the name and of its folder. An existing file is
+  // opened for reading for a moment, shared for reading and deleting but
+  // not writing, which fails exactly when another program has it open for
+  // writing (or open without sharing reading), as a run's opening of its
+  // table would, and is released at once; while it is open, a program that
+  // opens the file for writing is refused. A missing file's folder is known
+  // to exist, not whether it takes new files. The holder is never known.
+  FileLook lookAtFile(const char* name, Channel compared) noexcept override;
   int release(Channel channel) noexcept override;
   bool isCharacterDevice(Channel channel) noexcept override;
   bool isRegularFile(Channel channel) noexcept override;

@@ -105,8 +105,8 @@ inline Child startProgram(const char* program, const fs::path& directory,
   return {pid, out[0], err[0]};
 }
 
-// Starts the tool in directory with the given arguments (the program's name
-// not among them); its standard input is /dev/null.
+// Starts the tool (CONVERTER_TOOL) as startProgram does, its standard input
+// /dev/null.
 inline Child start(const fs::path& directory, const std::vector<std::string>& arguments,
                    int standardOutput = kCaptureOutput) {
   return startProgram(CONVERTER_TOOL, directory, arguments, standardOutput);

@@ -253,6 +253,22 @@ bool ScriptedPlatform::isSameFile(Channel one, Channel other) noexcept {
   return !file.empty() && file == fileOfChannel(other);
 }
 
+FileLook ScriptedPlatform::lookAtFile(const char* name, Channel compared) noexcept {
+  FileLook look;
+  const std::string file = fileOf(name);
+  if (files_.count(file) == 0) {
+    look.kind = FileLook::Kind::kMissing;
+    look.folderTakesFiles = true;
+    return look;
+  }
+  const auto device = devices_.find(file);
+  const bool special = (device != devices_.end() && device->second) || pipes_.count(file) != 0;
+  look.kind = special ? FileLook::Kind::kDevice : FileLook::Kind::kFile;
+  look.writable = true;
+  look.sameAsChannel = file == fileOfChannel(compared);
+  return look;
+}
+
 ArgumentText ScriptedPlatform::argumentText() noexcept {
   return ArgumentText(argumentPointers_.data(), static_cast<int>(argumentPointers_.size()));
 }

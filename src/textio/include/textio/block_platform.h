@@ -91,6 +91,7 @@ class BlockPlatform final : public Platform {
   // Passes straight through; a gathering channel is emptied before anything
   // is written to it, while its offset is still 0.
   int emptyFile(Channel channel) noexcept override;
+  FileLook lookAtFile(const char* name, Channel compared) noexcept override;
   int release(Channel channel) noexcept override;
   bool isCharacterDevice(Channel channel) noexcept override;
   bool isRegularFile(Channel channel) noexcept override;

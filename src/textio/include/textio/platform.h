@@ -54,6 +54,32 @@ struct PlaceRead {
   std::size_t following = 0;
 };
 
+// What a look at a named file finds without opening it for writing,
+// creating, emptying or locking it: how a run that takes the file as its
+// table would find it at this moment.
+struct FileLook {
+  enum class Kind : std::uint8_t {
+    kUnknown,    // the name could not be looked at: code says why
+    kMissing,    // no file of that name
+    kDirectory,  // a directory
+    kFile,       // an ordinary file on a disk
+    kDevice,     // a device, a pipe or a FIFO
+  };
+  Kind kind = Kind::kUnknown;
+  int code = 0;  // kUnknown: the platform's failure code
+  // kMissing: the folder of the name exists and lets this process make a
+  // file in it (where the system cannot tell without making one: exists).
+  bool folderTakesFiles = false;
+  // kFile and kDevice: whether this process may open it for writing.
+  bool writable = false;
+  // Whether it is the very file open as the channel compared with.
+  bool sameAsChannel = false;
+  // kFile: another process holds it as a run holds its table, so that a run
+  // would be refused. holder is that process's id, 0 when not known.
+  bool held = false;
+  std::int64_t holder = 0;
+};
+
 // The operating-system calls of the tool, behind one interface so that tests
 // can inject failures and a port replaces one file.
 //
@@ -131,6 +157,15 @@ class Platform {
     code = 0;
     got = {};
     return false;
+  }
+  // Looks at the file name as a run would find it as its table, compared
+  // with the open channel compared: opens nothing for writing, creates,
+  // empties and locks nothing, and changes no file time. The default knows
+  // nothing (kUnknown, code 0).
+  virtual FileLook lookAtFile(const char* name, Channel compared) noexcept {
+    (void)name;
+    (void)compared;
+    return {};
   }
   // Releases a channel opened by openForReading or createForWriting.
   virtual int release(Channel channel) noexcept = 0;

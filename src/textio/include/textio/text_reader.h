@@ -106,6 +106,11 @@ class TextReader : public TextFile {
   static_assert(kBufferSlack >= kScanSlack && kReadPlaceSlack >= kScanSlack);
   ScanView scanView() const noexcept { return {next_, scanEnd_}; }
 
+  // How many bytes of the last refill are unread: what the reader holds of
+  // the bytes the platform has delivered, so that a caller that counts the
+  // delivered bytes knows the offset of the next one.
+  std::size_t bufferedCount() const noexcept { return static_cast<std::size_t>(end_ - next_); }
+
   // Consumes the bytes of scanView() up to to (from its begin to its end),
   // as that many skipChar() calls would: those behind the last refill through
   // the refills that deliver them, in place and without a failure. Returns

@@ -183,6 +183,10 @@ class ScriptedPlatform final : public Platform {
   // the standard output is the file set with setStandardOutputFile, if any,
   // and the standard input no file.
   bool isSameFile(Channel one, Channel other) noexcept override;
+  // A name without a file is missing, in a folder that takes files; a file
+  // is an ordinary writable one (a device or pipe where marked so), held by
+  // nobody, the same as compared when it is compared's file.
+  FileLook lookAtFile(const char* name, Channel compared) noexcept override;
   Channel standardInput() noexcept override { return kStandardInputChannel; }
   Channel standardOutput() noexcept override { return kStandardOutputChannel; }
   ArgumentText argumentText() noexcept override;
