@@ -53,10 +53,27 @@ void TextWriter::writeTextThenCharAcross(const LineText& text, char c) noexcept 
 void TextWriter::handOverPast(std::size_t end) noexcept {
   CONVERTER_PRECONDITION(end >= kTextBufferSize && end <= kTextBufferSize + kBufferSlack);
   std::uint8_t* const full = place_;
-  position_ = kTextBufferSize;
-  handOverBuffer();
-  if (place_ != full + kTextBufferSize) std::memcpy(place_, full + kTextBufferSize, kBufferSlack);
   position_ = end - kTextBufferSize;
+  if (room_ >= 2 * kTextBufferSize) {
+    // The common crossing: built in the platform's room (room_ is 0 in the
+    // own buffer and after a failed hand-over) with a full write-out's room
+    // behind this one, where the bytes behind the 128th already stand. Taken
+    // whole, nothing but the room moves.
+    std::size_t taken = 0;
+    const int code = platform_->write(channel_, full, kTextBufferSize, taken);
+    if (code == 0 && taken == kTextBufferSize) [[likely]] {
+      place_ = full + kTextBufferSize;
+      room_ -= kTextBufferSize;
+      return;
+    }
+    settleHandOver(kTextBufferSize, code, taken);
+  } else {
+    const std::size_t placed = position_;
+    position_ = kTextBufferSize;
+    handOverBuffer();
+    position_ = placed;
+  }
+  if (place_ != full + kTextBufferSize) std::memcpy(place_, full + kTextBufferSize, kBufferSlack);
 }
 
 void TextWriter::endLineAcross() noexcept {
@@ -86,6 +103,10 @@ void TextWriter::handOverBuffer() noexcept {
   if (handOverFailed_ || count == 0) return;
   std::size_t taken = 0;
   const int code = platform_->write(channel_, place_, count, taken);
+  settleHandOver(count, code, taken);
+}
+
+void TextWriter::settleHandOver(std::size_t count, int code, std::size_t taken) noexcept {
   if (code != 0) {
     handOverFailed_ = true;
     storeIoError(static_cast<std::int16_t>(code));

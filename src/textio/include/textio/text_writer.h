@@ -125,6 +125,10 @@ class TextWriter : public TextFile {
   // the writer. Then the buffer moves to the room the platform offers for
   // the next write-out, or back to the writer's own.
   void handOverBuffer() noexcept;
+  // The outcome of handing count bytes at place_ to the platform, which
+  // returned code and took taken of them: the failure rules of
+  // handOverBuffer, then placeNext.
+  void settleHandOver(std::size_t count, int code, std::size_t taken) noexcept;
   // Moves the buffer, after handedOver bytes were handed over, to the room
   // the platform offers for the next write-out (none after a failed or short
   // hand-over), or to the writer's own buffer.
