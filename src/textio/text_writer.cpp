@@ -47,33 +47,30 @@ void TextWriter::writeTextThenCharAcross(const LineText& text, char c) noexcept 
   std::uint8_t* const at = place_ + position_;
   std::memcpy(at, text.data(), kBufferSlack);
   at[count] = static_cast<std::uint8_t>(c);
-  handOverPast(position_ + count + 1);
+  const std::size_t end = position_ + count + 1;
+  if (room_ >= 2 * kTextBufferSize) [[likely]] {
+    handOverFullInRoom(end);
+  } else {
+    handOverPast(end);
+  }
 }
 
 void TextWriter::handOverPast(std::size_t end) noexcept {
   CONVERTER_PRECONDITION(end >= kTextBufferSize && end <= kTextBufferSize + kBufferSlack);
-  std::uint8_t* const full = place_;
-  position_ = end - kTextBufferSize;
   if (room_ >= 2 * kTextBufferSize) {
-    // The common crossing: built in the platform's room (room_ is 0 in the
-    // own buffer and after a failed hand-over) with a full write-out's room
-    // behind this one, where the bytes behind the 128th already stand. Taken
-    // whole, nothing but the room moves.
-    std::size_t taken = 0;
-    const int code = platform_->write(channel_, full, kTextBufferSize, taken);
-    if (code == 0 && taken == kTextBufferSize) [[likely]] {
-      place_ = full + kTextBufferSize;
-      room_ -= kTextBufferSize;
-      return;
-    }
-    settleHandOver(kTextBufferSize, code, taken);
-  } else {
-    const std::size_t placed = position_;
-    position_ = kTextBufferSize;
-    handOverBuffer();
-    position_ = placed;
+    handOverFullInRoom(end);
+    return;
   }
-  if (place_ != full + kTextBufferSize) std::memcpy(place_, full + kTextBufferSize, kBufferSlack);
+  std::uint8_t* const full = place_;
+  position_ = kTextBufferSize;
+  handOverBuffer();
+  moveBytesPast(full);
+  position_ = end - kTextBufferSize;
+}
+
+void TextWriter::settleHandOverInRoom(std::uint8_t* full, int code, std::size_t taken) noexcept {
+  settleHandOver(kTextBufferSize, code, taken);
+  moveBytesPast(full);
 }
 
 void TextWriter::endLineAcross() noexcept {
