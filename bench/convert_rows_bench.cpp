@@ -57,30 +57,10 @@ std::string makeData() {
   return data;
 }
 
-void convertRowsInMemory(benchmark::State& state) {
-  const std::string data = makeData();
-  MemoryPlatform platform(data);
+// convertRows over and over on the data section read and written through
+// platform, one item a value.
+void convertRowsOn(benchmark::State& state, textio::Platform& platform) {
   converter::ConverterState run(platform);
-  run.columnCount = kColumnCount;
-  for (auto _ : state) {
-    run.input.open(textio::LineText("listing.O"));
-    run.output.create(textio::LineText("listing.CSV"));
-    benchmark::DoNotOptimize(converter::convertRows(run));
-    run.output.close();
-    textio::ioResult();
-  }
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kValueCount));
-}
-
-// convertRowsInMemory with the block layer between the run and the memory,
-// as in the tool: the reader reads the listing's blocks in place and the
-// writer builds its write-outs in the table's block.
-void convertRowsThroughBlocks(benchmark::State& state) {
-  const std::string data = makeData();
-  MemoryPlatform memory(data);
-  // Two blocks of 128 KiB: on the heap, not on the stack.
-  const auto blocks = std::make_unique<textio::BlockPlatform>(memory);
-  converter::ConverterState run(*blocks);
   run.columnCount = kColumnCount;
   for (auto _ : state) {
     run.input.open(textio::LineText("listing.O"));
@@ -91,6 +71,23 @@ void convertRowsThroughBlocks(benchmark::State& state) {
     textio::ioResult();
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kValueCount));
+}
+
+void convertRowsInMemory(benchmark::State& state) {
+  const std::string data = makeData();
+  MemoryPlatform platform(data);
+  convertRowsOn(state, platform);
+}
+
+// convertRowsInMemory with the block layer between the run and the memory,
+// as in the tool: the reader reads the listing's blocks in place and the
+// writer builds its write-outs in the table's block.
+void convertRowsThroughBlocks(benchmark::State& state) {
+  const std::string data = makeData();
+  MemoryPlatform memory(data);
+  // Two blocks of 128 KiB: on the heap, not on the stack.
+  const auto blocks = std::make_unique<textio::BlockPlatform>(memory);
+  convertRowsOn(state, *blocks);
 }
 
 // Writes the same cell over and over, `kColumnCount` to a line, through

@@ -51,6 +51,11 @@ constexpr const char* kHeader =
     "  X    f    A    phi    re    im\r\n"
     "  --   Hz   V    rad    V     V\r\n";
 
+// The exponents of the mix and digits17 run from -30 to 30, those of short
+// from -9 to 9.
+constexpr int kWideExponent = 30;
+constexpr int kShortExponent = 9;
+
 enum class Kind { kMix, kDigits17, kInt3, kShort };
 
 struct KindName {
@@ -62,17 +67,19 @@ constexpr KindName kKinds[] = {{"mix", Kind::kMix},
                                {"int3", Kind::kInt3},
                                {"short", Kind::kShort}};
 
-// A mantissa of `digits` significant digits, "d.ddd", then "E" or "e", the
-// exponent's sign and its two digits: the form of the mix and of digits17.
-int writeDecimal(Random& random, unsigned digits, char* text, int n) {
+// A mantissa of `digits` significant digits, "d.ddd", then "E" or "e" and
+// an exponent from -maxExponent to maxExponent with its sign, in two digits
+// when maxExponent has two (the mix and digits17), else in one (short).
+int writeDecimal(Random& random, unsigned digits, int maxExponent, char* text, int n) {
   text[n++] = static_cast<char>('1' + random.below(9));
   text[n++] = '.';
   for (unsigned d = 1; d < digits; ++d) text[n++] = static_cast<char>('0' + random.below(10));
-  const int exponent = static_cast<int>(random.below(61)) - 30;
+  const int exponent =
+      static_cast<int>(random.below(2 * static_cast<unsigned>(maxExponent) + 1)) - maxExponent;
   text[n++] = random.below(2) == 0 ? 'E' : 'e';
   text[n++] = exponent < 0 ? '-' : '+';
   const int magnitude = exponent < 0 ? -exponent : exponent;
-  text[n++] = static_cast<char>('0' + magnitude / 10);
+  if (maxExponent >= 10) text[n++] = static_cast<char>('0' + magnitude / 10);
   text[n++] = static_cast<char>('0' + magnitude % 10);
   return n;
 }
@@ -82,26 +89,17 @@ int writeValue(Kind kind, Random& random, char* text, int n) {
   if (random.below(2) == 0) text[n++] = '-';
   switch (kind) {
     case Kind::kMix:
-      return writeDecimal(random, random.below(8) == 0 ? 17 : 7, text, n);
+      return writeDecimal(random, random.below(8) == 0 ? 17 : 7, kWideExponent, text, n);
     case Kind::kDigits17:
-      return writeDecimal(random, 17, text, n);
+      return writeDecimal(random, 17, kWideExponent, text, n);
     case Kind::kInt3: {
       const unsigned digits = 1 + random.below(3);
       text[n++] = static_cast<char>((digits == 1 ? '0' : '1') + random.below(digits == 1 ? 10 : 9));
       for (unsigned d = 1; d < digits; ++d) text[n++] = static_cast<char>('0' + random.below(10));
       return n;
     }
-    case Kind::kShort: {
-      const unsigned digits = 2 + random.below(4);
-      text[n++] = static_cast<char>('1' + random.below(9));
-      text[n++] = '.';
-      for (unsigned d = 1; d < digits; ++d) text[n++] = static_cast<char>('0' + random.below(10));
-      const int exponent = static_cast<int>(random.below(19)) - 9;
-      text[n++] = random.below(2) == 0 ? 'E' : 'e';
-      text[n++] = exponent < 0 ? '-' : '+';
-      text[n++] = static_cast<char>('0' + (exponent < 0 ? -exponent : exponent));
-      return n;
-    }
+    case Kind::kShort:
+      return writeDecimal(random, 2 + random.below(4), kShortExponent, text, n);
   }
   return n;
 }
