@@ -68,7 +68,8 @@ void TextWriter::handOverPast(std::size_t end) noexcept {
   position_ = end - kTextBufferSize;
 }
 
-void TextWriter::settleHandOverInRoom(std::uint8_t* full, int code, std::size_t taken) noexcept {
+void TextWriter::settleHandOverInRoom(const std::uint8_t* full, int code,
+                                      std::size_t taken) noexcept {
   settleHandOver(kTextBufferSize, code, taken);
   moveBytesPast(full);
 }

@@ -175,7 +175,8 @@ class TextWriter : public TextFile {
     }
     settleHandOverInRoom(full, code, taken);
   }
-  void settleHandOverInRoom(std::uint8_t* full, int code, std::size_t taken) noexcept;
+  // The rest of handOverFullInRoom when the platform failed or fell short.
+  void settleHandOverInRoom(const std::uint8_t* full, int code, std::size_t taken) noexcept;
   // After the full buffer at full was handed over: the bytes placed behind
   // its 128th move to the front of the next buffer, unless it starts there.
   void moveBytesPast(const std::uint8_t* full) noexcept {
