@@ -1,7 +1,8 @@
 // The row conversion without system calls: convertRows over a data section
 // held in memory, written to a platform that takes every byte and keeps
-// none; and the writer alone, placing cells as convertRows does. One item is
-// one value (one cell), so the time per item is ns per value.
+// none, directly or through the block layer; and the writer alone, placing
+// cells as convertRows does. One item is one value (one cell), so the time
+// per item is ns per value.
 
 #include <benchmark/benchmark.h>
 
@@ -9,11 +10,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "convert_rows.h"
 #include "converter_state.h"
 #include "memory_platform.h"
+#include "textio/block_platform.h"
 #include "textio/io_result.h"
 #include "textio/line_text.h"
 #include "textio/platform.h"
@@ -54,9 +57,9 @@ std::string makeData() {
   return data;
 }
 
-void convertRowsInMemory(benchmark::State& state) {
-  const std::string data = makeData();
-  MemoryPlatform platform(data);
+// convertRows over and over on the data section read and written through
+// platform, one item a value.
+void convertRowsOn(benchmark::State& state, textio::Platform& platform) {
   converter::ConverterState run(platform);
   run.columnCount = kColumnCount;
   for (auto _ : state) {
@@ -64,9 +67,27 @@ void convertRowsInMemory(benchmark::State& state) {
     run.output.create(textio::LineText("listing.CSV"));
     benchmark::DoNotOptimize(converter::convertRows(run));
     run.output.close();
+    run.input.close();
     textio::ioResult();
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kValueCount));
+}
+
+void convertRowsInMemory(benchmark::State& state) {
+  const std::string data = makeData();
+  MemoryPlatform platform(data);
+  convertRowsOn(state, platform);
+}
+
+// convertRowsInMemory with the block layer between the run and the memory,
+// as in the tool: the reader reads the listing's blocks in place and the
+// writer builds its write-outs in the table's block.
+void convertRowsThroughBlocks(benchmark::State& state) {
+  const std::string data = makeData();
+  MemoryPlatform memory(data);
+  // Two blocks of 128 KiB: on the heap, not on the stack.
+  const auto blocks = std::make_unique<textio::BlockPlatform>(memory);
+  convertRowsOn(state, *blocks);
 }
 
 // Writes the same cell over and over, `kColumnCount` to a line, through
@@ -109,5 +130,6 @@ void writeCellsTogether(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(convertRowsInMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(convertRowsThroughBlocks)->Unit(benchmark::kMillisecond);
 BENCHMARK(writeCells);
 BENCHMARK(writeCellsTogether);

@@ -47,16 +47,31 @@ void TextWriter::writeTextThenCharAcross(const LineText& text, char c) noexcept 
   std::uint8_t* const at = place_ + position_;
   std::memcpy(at, text.data(), kBufferSlack);
   at[count] = static_cast<std::uint8_t>(c);
-  handOverPast(position_ + count + 1);
+  const std::size_t end = position_ + count + 1;
+  if (room_ >= 2 * kTextBufferSize) [[likely]] {
+    handOverFullInRoom(end);
+  } else {
+    handOverPast(end);
+  }
 }
 
 void TextWriter::handOverPast(std::size_t end) noexcept {
   CONVERTER_PRECONDITION(end >= kTextBufferSize && end <= kTextBufferSize + kBufferSlack);
+  if (room_ >= 2 * kTextBufferSize) {
+    handOverFullInRoom(end);
+    return;
+  }
   std::uint8_t* const full = place_;
   position_ = kTextBufferSize;
   handOverBuffer();
-  if (place_ != full + kTextBufferSize) std::memcpy(place_, full + kTextBufferSize, kBufferSlack);
+  moveBytesPast(full);
   position_ = end - kTextBufferSize;
+}
+
+void TextWriter::settleHandOverInRoom(const std::uint8_t* full, int code,
+                                      std::size_t taken) noexcept {
+  settleHandOver(kTextBufferSize, code, taken);
+  moveBytesPast(full);
 }
 
 void TextWriter::endLineAcross() noexcept {
@@ -86,6 +101,10 @@ void TextWriter::handOverBuffer() noexcept {
   if (handOverFailed_ || count == 0) return;
   std::size_t taken = 0;
   const int code = platform_->write(channel_, place_, count, taken);
+  settleHandOver(count, code, taken);
+}
+
+void TextWriter::settleHandOver(std::size_t count, int code, std::size_t taken) noexcept {
   if (code != 0) {
     handOverFailed_ = true;
     storeIoError(static_cast<std::int16_t>(code));

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cerrno>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "textio/forwarding_platform.h"
 #include "textio/io_result.h"
 #include "textio/scripted_platform.h"
 
@@ -166,6 +168,58 @@ TEST_F(TextWriterTest, TextThenCharMatchesTheTwoOperationsEverywhere) {
         EXPECT_EQ(actual.codeAfter, expected.codeAfter);
         EXPECT_EQ(actual.codeAtEnd, expected.codeAtEnd);
       }
+    }
+  }
+}
+
+// A platform with room of its own for the writer's write-outs, several of
+// them long, so that a write-out that fails or falls short can be one built
+// in the middle of the room. Each write still goes to the scripted platform,
+// which copies the bytes; the room starts afresh whenever it is asked for.
+class WithOwnRoom final : public ForwardingPlatform {
+ public:
+  using ForwardingPlatform::ForwardingPlatform;
+  std::uint8_t* writePlace(Channel channel, std::size_t& room) noexcept override {
+    (void)channel;
+    room = kRoom;
+    return room_.data();
+  }
+
+ private:
+  static constexpr std::size_t kRoom = 5 * kTextBufferSize + 40;
+  std::array<std::uint8_t, kRoom + kWritePlaceSlack> room_{};
+};
+
+// Writing out from the platform's room must leave what writing out from the
+// writer's own buffer leaves: bytes, write-outs and codes, for rows of cells
+// with a failed or a short write-out at each place.
+TEST_F(TextWriterTest, WriteOutsBuiltInThePlatformsRoomMatchTheOwnBuffer) {
+  enum class Fault { kNone, kFail, kShort };
+  for (const Fault fault : {Fault::kNone, Fault::kFail, Fault::kShort}) {
+    for (int failing = 1; failing <= 12; ++failing) {
+      SCOPED_TRACE(testing::Message()
+                   << "fault " << static_cast<int>(fault) << " at write-out " << failing);
+      auto run = [&](bool room) {
+        std::vector<std::string> events;
+        ScriptedPlatform scripted;
+        if (fault == Fault::kFail) scripted.failCall(PlatformCall::kWrite, failing, ENOSPC);
+        if (fault == Fault::kShort) scripted.shortenWrite(failing, 50);
+        WithOwnRoom roomy(scripted);
+        TextWriter w(room ? static_cast<Platform&>(roomy) : static_cast<Platform&>(scripted));
+        w.create(LineText("out"));
+        for (std::size_t i = 0; i < 90; ++i) {
+          w.writeTextThenChar(LineText(letters(23, i)), ';');
+          if (i % 6 == 5) w.endLine();
+          if (i % 17 == 16) w.writeText(LineText(letters(200, i)));
+          if (i % 5 == 4) events.push_back(std::to_string(i) + ": " + std::to_string(ioResult()));
+        }
+        w.close();
+        events.push_back("close " + std::to_string(ioResult()));
+        for (const std::size_t size : scripted.writeSizes()) events.push_back(std::to_string(size));
+        events.push_back(scripted.fileBytes("out"));
+        return events;
+      };
+      EXPECT_EQ(run(true), run(false));
     }
   }
 }

@@ -6,6 +6,7 @@
 
 #include "textio/io_result.h"
 #include "textio/line_text.h"
+#include "textio/precondition.h"
 #include "textio/text_file.h"
 
 namespace textio {
@@ -125,6 +126,10 @@ class TextWriter : public TextFile {
   // the writer. Then the buffer moves to the room the platform offers for
   // the next write-out, or back to the writer's own.
   void handOverBuffer() noexcept;
+  // The outcome of handing count bytes at place_ to the platform, which
+  // returned code and took taken of them: the failure rules of
+  // handOverBuffer, then placeNext.
+  void settleHandOver(std::size_t count, int code, std::size_t taken) noexcept;
   // Moves the buffer, after handedOver bytes were handed over, to the room
   // the platform offers for the next write-out (none after a failed or short
   // hand-over), or to the writer's own buffer.
@@ -151,6 +156,32 @@ class TextWriter : public TextFile {
   // handed over, and the bytes placed behind its 128th move to the front of
   // the next buffer, unless it starts right there.
   void handOverPast(std::size_t end) noexcept;
+  // handOverPast in the common case: the buffer is built in the platform's
+  // room with a full write-out's room behind it (room_ is 0 in the own
+  // buffer and after a failed hand-over), where the bytes behind the 128th
+  // already stand. Taken whole, nothing but the room moves; any other
+  // outcome takes the general rules, out of line.
+  void handOverFullInRoom(std::size_t end) noexcept {
+    CONVERTER_PRECONDITION(room_ >= 2 * kTextBufferSize && end >= kTextBufferSize &&
+                           end <= kTextBufferSize + kBufferSlack);
+    std::uint8_t* const full = place_;
+    position_ = end - kTextBufferSize;
+    std::size_t taken = 0;
+    const int code = platform_->write(channel_, full, kTextBufferSize, taken);
+    if (code == 0 && taken == kTextBufferSize) [[likely]] {
+      place_ = full + kTextBufferSize;
+      room_ -= kTextBufferSize;
+      return;
+    }
+    settleHandOverInRoom(full, code, taken);
+  }
+  // The rest of handOverFullInRoom when the platform failed or fell short.
+  void settleHandOverInRoom(const std::uint8_t* full, int code, std::size_t taken) noexcept;
+  // After the full buffer at full was handed over: the bytes placed behind
+  // its 128th move to the front of the next buffer, unless it starts there.
+  void moveBytesPast(const std::uint8_t* full) noexcept {
+    if (place_ != full + kTextBufferSize) std::memcpy(place_, full + kTextBufferSize, kBufferSlack);
+  }
   void placeByte(std::uint8_t byte) noexcept {
     const std::size_t position = position_ + 1;
     place_[position - 1] = byte;
