@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "precondition/precondition.h"
 #include "textio/io_result.h"
 #include "textio/line_text.h"
-#include "textio/precondition.h"
 #include "textio/text_file.h"
 
 namespace textio {
