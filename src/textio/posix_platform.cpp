@@ -405,9 +405,13 @@ void PosixPlatform::holdStop(Channel channel) noexcept {
     FD_SET(channel, &writable);
     if (calls_->pselect(channel + 1, nullptr, &writable, nullptr, nullptr, &before) != -1 ||
         errno != EINTR) {
-      return;
+      break;
     }
   }
+  // A request that came as the channel became writable finds the wait
+  // ended and the signals blocked again: it still ends the run.
+  calls_->sigprocmask(SIG_SETMASK, &before, nullptr);
+  calls_->sigprocmask(SIG_BLOCK, &stops, nullptr);
 }
 
 void PosixPlatform::holdBreak() noexcept {
