@@ -78,6 +78,9 @@ class WithoutRoom final : public Platform {
     return platform_->lockForWriting(channel);
   }
   int emptyFile(Channel channel) noexcept override { return platform_->emptyFile(channel); }
+  int cutBack(Channel channel, std::uint64_t length) noexcept override {
+    return platform_->cutBack(channel, length);
+  }
   int release(Channel channel) noexcept override { return platform_->release(channel); }
   bool isCharacterDevice(Channel channel) noexcept override {
     return platform_->isCharacterDevice(channel);
@@ -93,6 +96,7 @@ class WithoutRoom final : public Platform {
   ArgumentText argumentText() noexcept override { return platform_->argumentText(); }
   void setBreakHandler(void (*onBreak)()) noexcept override { platform_->setBreakHandler(onBreak); }
   void setStopHandler(void (*onStop)()) noexcept override { platform_->setStopHandler(onStop); }
+  void holdStop(Channel channel) noexcept override { platform_->holdStop(channel); }
   void holdBreak() noexcept override { platform_->holdBreak(); }
   void releaseBreak() noexcept override { platform_->releaseBreak(); }
   [[noreturn]] void exitNow(int status) noexcept override {
@@ -324,6 +328,52 @@ TEST_F(BlockPlatformTest, AFailedOrEmptySendIsAFailureAndTheFileKeepsAPrefix) {
     EXPECT_EQ(ioResult(), c.codeAtClose);
     EXPECT_EQ(system.fileBytes("out"), table.substr(0, c.kept));
     EXPECT_EQ(system.openChannelCount(), 0U);
+  }
+}
+
+// A send that the system takes in part and then fails (a file-size limit,
+// a full disk) or takes nothing more leaves the file cut back to its last
+// whole write-out, in the run or at release; a send that stops on a
+// write-out's end needs no cut.
+TEST_F(BlockPlatformTest, ASendTakenInPartThenCutOffEndsTheFileWithAWholeWriteOut) {
+  const struct {
+    const char* what;
+    int write;         // the inner write that takes only part
+    std::size_t part;  // the bytes it takes
+    bool nothing;      // the next write takes nothing instead of failing
+    std::size_t kept;
+    int cuts;
+    std::int16_t codeInTheRun;  // fetched before close; 0: none
+    std::int16_t codeAtClose;
+  } cases[] = {
+      {"inside the first block", 1, 200, false, kTextBufferSize, 1, ENOSPC, 0},
+      {"on a write-out's end", 1, kTextBufferSize, false, kTextBufferSize, 0, ENOSPC, 0},
+      {"at the second block's start", 2, 5, false, kSmallBlock, 1, ENOSPC, 0},
+      {"inside the last block, at release", 3, 150, false, 2 * kSmallBlock + kTextBufferSize, 1, 0,
+       ENOSPC},
+      {"before a write that takes nothing", 1, 300, true, 2 * kTextBufferSize, 1,
+       kIoErrorShortWrite, 0},
+  };
+  const std::string table = letters(2 * kSmallBlock + 200);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedPlatform system;
+    system.shortenWrite(c.write, c.part);
+    if (c.nothing) {
+      system.shortenWrite(c.write + 1, 0);
+    } else {
+      system.failCall(PlatformCall::kWrite, c.write + 1, ENOSPC);
+    }
+    auto layer = std::make_unique<BlockPlatform>(system, kSmallBlock);
+    TextWriter writer(*layer);
+    writer.create(LineText("out"));
+    ASSERT_EQ(ioResult(), 0);
+    write(writer, table);
+    EXPECT_EQ(ioResult(), c.codeInTheRun);
+    writer.close();
+    EXPECT_EQ(ioResult(), c.codeAtClose);
+    EXPECT_EQ(system.fileBytes("out"), table.substr(0, c.kept));
+    EXPECT_EQ(system.callCount(PlatformCall::kCut), c.cuts);
   }
 }
 
