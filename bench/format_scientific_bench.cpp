@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr std::int16_t kCellWidth = 23;
-
 // count values of the given number of significant digits: a random integer
 // of that many digits, scaled to a random decimal exponent in -30..30,
 // rounded to a double, half of them negative.
@@ -46,7 +44,7 @@ void formatValuesInPlace(benchmark::State& state, int significantDigits) {
   std::size_t index = 0;
   textio::LineText text;
   for (auto _ : state) {
-    numtext::formatScientific(values[index], kCellWidth, text);
+    numtext::formatScientific(values[index], numtext::kCellWidth, text);
     benchmark::DoNotOptimize(text);
     index = (index + 1) % values.size();
   }

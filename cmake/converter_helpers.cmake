@@ -7,7 +7,7 @@ if(CONVERTER_WARNINGS_AS_ERRORS)
 endif()
 # The sanitizer build: AddressSanitizer and UndefinedBehaviorSanitizer on
 # every target, and the preconditions checked (CONVERTER_PRECONDITION in
-# textio/precondition.h). The definition applies to every target alike, so
+# precondition/precondition.h). The definition applies to every target alike, so
 # that each inline function has one form in a program.
 if(CONVERTER_SANITIZE)
   target_compile_options(converter_options INTERFACE
@@ -15,6 +15,26 @@ if(CONVERTER_SANITIZE)
   target_compile_definitions(converter_options INTERFACE CONVERTER_CHECKED)
   target_link_options(converter_options INTERFACE -fsanitize=address,undefined)
 endif()
+
+# add_converter_library(NAME [INTERNALS TARGET] SOURCES...)
+# One of the product libraries, NAME, built from the sources with the shared
+# compiler settings. Others see its public headers alone, in include/ beside
+# the sources, as "<layer>/....h"; its private headers stand beside its
+# sources and are included by plain name. TARGET (NAME_internals unless
+# given) adds the private headers for the tests, benchmarks, fuzz targets and
+# tools that look inside the library.
+function(add_converter_library name)
+  cmake_parse_arguments(ARG "" "INTERNALS" "" ${ARGN})
+  if(NOT ARG_INTERNALS)
+    set(ARG_INTERNALS ${name}_internals)
+  endif()
+  add_library(${name} ${ARG_UNPARSED_ARGUMENTS})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  target_link_libraries(${name} PRIVATE converter_options)
+  add_library(${ARG_INTERNALS} INTERFACE)
+  target_include_directories(${ARG_INTERNALS} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${ARG_INTERNALS} INTERFACE ${name})
+endfunction()
 
 # add_converter_test(NAME SOURCES... [LIBS lib...])
 # Builds one GoogleTest program and registers each of its tests with CTest.

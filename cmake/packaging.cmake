@@ -4,8 +4,10 @@
 #                machine-readable copyright file and a changelog;
 #   the .tar.gz: the same tree under its top folder, with LICENSE in place
 #                of the Debian files;
-#   the .zip:    converter.exe, LICENSE.txt and README.txt side by side, the
-#                two texts with CR LF line ends for Windows editors.
+#   the .zip:    converter.exe, its drop target convert_dropped.cmd
+#                (src/converter), LICENSE.txt, README.txt (the Windows guide,
+#                docs/windows_readme.txt) and README.md side by side, all with
+#                CR LF line ends for Windows editors and cmd.
 # Install components sort the files: program (every package), license (the
 # archives) and debian (the .deb); cmake/packaging/package_config.cmake.in
 # picks them per generator.
@@ -47,10 +49,14 @@ file(READ ${PROJECT_SOURCE_DIR}/LICENSE converter_license)
 if(WIN32)
   string(REPLACE "\n" "\r\n" converter_license_crlf "${converter_license}")
   converter_write_if_changed(${converter_package_dir}/LICENSE.txt "${converter_license_crlf}")
+  # README.txt, the guide for Windows users, and the full README.md beside it.
+  configure_file(${PROJECT_SOURCE_DIR}/docs/windows_readme.txt ${converter_package_dir}/README.txt
+    @ONLY NEWLINE_STYLE CRLF)
   file(READ ${PROJECT_SOURCE_DIR}/README.md converter_readme)
   string(REPLACE "\n" "\r\n" converter_readme_crlf "${converter_readme}")
-  converter_write_if_changed(${converter_package_dir}/README.txt "${converter_readme_crlf}")
-  install(FILES ${converter_package_dir}/README.txt DESTINATION . COMPONENT program)
+  converter_write_if_changed(${converter_package_dir}/README.md "${converter_readme_crlf}")
+  install(FILES ${converter_package_dir}/README.txt ${converter_package_dir}/README.md
+    DESTINATION . COMPONENT program)
   install(FILES ${converter_package_dir}/LICENSE.txt DESTINATION . COMPONENT license)
 else()
   find_program(CONVERTER_GZIP gzip REQUIRED)

@@ -8,9 +8,10 @@
 #include <cstring>
 
 #include "conversion_flags_scope.h"
-#include "format_scientific_detail.h"
 #include "numtext/extended_real.h"
 #include "numtext/format_scientific.h"
+#include "scale_to_eighteen_digits.h"
+#include "scientific_text.h"
 #include "textio/line_text.h"
 
 namespace {

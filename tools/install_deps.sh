@@ -31,6 +31,13 @@ ci_packages="$test_packages clang clang-format libclang-rt-dev
   g++-s390x-linux-gnu g++-aarch64-linux-gnu g++-i686-linux-gnu qemu-user
   dpkg-dev file lintian git"
 
+# make, GNU parallel, R and pandas for the tests that run the README's
+# Makefile, its parallel recipe (on this machine), its R lines and its
+# pandas lines as written; without them those tests are counted as skipped.
+# R and pandas come with the packages they recommend (some 50 MB and 20 MB
+# of downloads).
+ci_packages="$ci_packages make parallel r-base-core python3-pandas"
+
 case "${1-}" in
   build) wanted=$build_packages ;;
   test) wanted=$test_packages ;;

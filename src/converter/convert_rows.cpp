@@ -5,8 +5,8 @@
 #include "numtext/extended_real.h"
 #include "numtext/format_scientific.h"
 #include "numtext/read_number.h"
+#include "precondition/precondition.h"
 #include "textio/io_result.h"
-#include "textio/precondition.h"
 
 namespace converter {
 
@@ -23,7 +23,6 @@ bool convertValue(ConverterState& state, std::int16_t& code) noexcept {
   if (shown.digits != 0) [[likely]] {
     // A number of few digits shows them as they stand: the formatting of
     // its double would give the same text, so the double is not formed.
-    static_assert(kCellWidth == 23, "the width of formatShortDecimalCell");
     numtext::formatShortDecimalCell(shown, state.lineBuffer);
   } else {
     // One rounding, to nearest with ties to even; beyond the largest double
@@ -33,16 +32,16 @@ bool convertValue(ConverterState& state, std::int16_t& code) noexcept {
     state.cellValue = value.toDouble<numtext::FlagRaising::kSkip>();
     finite = std::isfinite(state.cellValue);
     if (finite) [[likely]] {
-      numtext::formatScientific(state.cellValue, kCellWidth, state.lineBuffer);
+      numtext::formatScientific(state.cellValue, numtext::kCellWidth, state.lineBuffer);
     }
   }
   if (finite) [[likely]] {
     // The text of a finite value starts with its sign and one digit, so its
     // point is the first one and stands in its third place. The text fills
-    // the field of kCellWidth characters, so its third place needs no length
-    // test.
+    // the field of numtext::kCellWidth characters, so its third place needs
+    // no length test.
     constexpr std::size_t kPointPlace = 2;
-    static_assert(kCellWidth > static_cast<std::int16_t>(kPointPlace));
+    static_assert(numtext::kCellWidth > static_cast<std::int16_t>(kPointPlace));
     CONVERTER_PRECONDITION(state.lineBuffer.length() > kPointPlace);
     CONVERTER_PRECONDITION(state.lineBuffer.data()[kPointPlace] == kDecimalPoint.front());
     state.lineBuffer.setAt(kPointPlace, kDecimalComma);

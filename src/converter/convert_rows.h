@@ -7,14 +7,13 @@
 
 namespace converter {
 
-inline constexpr std::int16_t kCellWidth = 23;
 inline constexpr std::string_view kDecimalPoint = ".";
 inline constexpr char kDecimalComma = ',';
 inline constexpr char kCellTerminator = ';';
 
 // Converts the data section into the table: every value read becomes its
-// 23-character scientific text with the point replaced by a comma, then ";";
-// every columnCount cells end with CR LF. Ends when atEnd() is true after a
+// scientific text of numtext::kCellWidth characters with the point replaced
+// by a comma, then ";"; every columnCount cells end with CR LF. Ends when atEnd() is true after a
 // read (that value is dropped), or when ioResult() returns a code (that
 // value is dropped too), or when a value does not round to a finite double
 // (dropped, as if the data ended there).

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "precondition/precondition.h"
 #include "textio/line_text.h"
-#include "textio/precondition.h"
 
 namespace converter {
 

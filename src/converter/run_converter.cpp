@@ -3,11 +3,11 @@
 #include "command_line_word.h"
 #include "convert_rows.h"
 #include "converter_state.h"
+#include "precondition/precondition.h"
 #include "scan_header.h"
 #include "textio/io_result.h"
 #include "textio/line_text.h"
 #include "textio/platform.h"
-#include "textio/precondition.h"
 #include "textio/text_file.h"
 
 namespace converter {

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "textio/precondition.h"
+#include "precondition/precondition.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "numtext/uint128.h"
-#include "textio/precondition.h"
+#include "precondition/precondition.h"
 
 namespace numtext {
 

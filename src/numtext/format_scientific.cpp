@@ -6,9 +6,10 @@
 #include <string_view>
 
 #include "conversion_flags_scope.h"
-#include "format_scientific_detail.h"
 #include "number_token.h"
-#include "textio/precondition.h"
+#include "precondition/precondition.h"
+#include "scale_to_eighteen_digits.h"
+#include "scientific_text.h"
 
 namespace numtext {
 
@@ -36,14 +37,13 @@ void fitIntoField(std::string_view text, std::int16_t width, textio::LineText& r
 
 void formatScientific(double value, std::int16_t width, textio::LineText& text) noexcept {
   const auto bits = std::bit_cast<std::uint64_t>(value);
-  if (width == detail::kCellTextWidth && static_cast<unsigned>(((bits >> 52) & 0x7FF) - 1) < 0x7FEu)
+  if (width == kCellWidth && static_cast<unsigned>(((bits >> 52) & 0x7FF) - 1) < 0x7FEu)
       [[likely]] {
-    // A normal double in a table cell: the stages in integer code, which
-    // raise no flag, so one clearing leaves them all clear, and the cell
-    // text is written in one pass.
+    // A normal double in a table cell: both stages in integer code, which
+    // raise no flag, so one clearing leaves them all clear.
     clearArithmeticFlags();
-    detail::writeNormalDoubleCellText(
-        text.resizeForOverwrite(detail::textLength(detail::kCellDigitCount)), bits);
+    detail::writeCellText(text.resizeForOverwrite(detail::textLength(detail::kCellDigitCount)),
+                          (bits >> 63) != 0, scaleNormalDoubleToEighteenDigits(bits));
     return;
   }
   const ConversionFlagsScope flagsScope;

@@ -14,8 +14,8 @@
 #include "numtext/byte_lanes.h"
 #include "numtext/extended_real.h"
 #include "numtext/short_decimal.h"
+#include "precondition/precondition.h"
 #include "scale_by_power_of_ten.h"
-#include "textio/precondition.h"
 
 namespace numtext {
 

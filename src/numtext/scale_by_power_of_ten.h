@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "numtext/extended_real.h"
-#include "textio/precondition.h"
+#include "precondition/precondition.h"
 
 namespace numtext {
 
@@ -61,9 +61,10 @@ extern const std::array<std::uint64_t, kTabulatedPowerLimit + 1> kTabulatedRecip
 // come from kTabulatedPowersOfTen: the same bits, with no arithmetic, and a
 // division by p takes its reciprocal from kTabulatedReciprocals.
 // Overflow gives infinity, underflow a subnormal or zero, with their flags.
-// Always inlined: at its two calls in the tool (reading and formatting) its
-// tabulated path is a table look-up and one operation, which a call would
-// outweigh, and the compiler's budget once left it out of line.
+// Always inlined: at its calls in the tool (reading and formatting) its
+// tabulated path is a table look-up and one operation, less work than a
+// call and its return, and the general path it carries makes it look larger
+// to the compiler than that.
 // FlagRaising::kSkip: the same value, the flags unspecified.
 template <FlagRaising kFlags = FlagRaising::kRaise>
 [[gnu::always_inline]] inline ExtendedReal scaleByPowerOfTen(ExtendedReal x,
@@ -110,21 +111,13 @@ ExtendedReal stepwisePowerOfTen(unsigned magnitude) noexcept;
         multiplySignificands(field, significand, power.signExponent, power.significand));
   }
   const auto magnitude = static_cast<std::size_t>(-n);
-  const std::uint64_t divisor = kTabulatedPowersOfTen[magnitude].significand;
-  const UnroundedResult dividend =
-      alignDividend(field, significand, kTabulatedPowersOfTen[magnitude].signExponent, divisor);
-  std::uint64_t remainder;
-  std::uint64_t quotient = divide128By64WithReciprocal(
-      dividend.high, dividend.low, divisor, kTabulatedReciprocals[magnitude], &remainder);
-  // The quotient has bit 63 set; it rounds up above half the divisor,
-  // remainder > divisor - remainder, without forming divideAligned's round
-  // word. It is never at the half (divideAligned gives the reason), so ties to
-  // even has nothing to decide.
-  quotient += remainder > divisor - remainder ? 1 : 0;
-  if (quotient == 0) [[unlikely]] {  // the carry ran out of the 64 bits
-    return {dividend.field + 1, ExtendedReal::kIntegerBit};
-  }
-  return {dividend.field, quotient};
+  const TabulatedPowerOfTen& power = kTabulatedPowersOfTen[magnitude];
+  const std::uint64_t divisor = power.significand;
+  const std::uint64_t reciprocal = kTabulatedReciprocals[magnitude];
+  const UnroundedResult quotient =
+      divideAligned(alignDividend(field, significand, power.signExponent, divisor), divisor,
+                    DivideByReciprocal{divisor, reciprocal});
+  return {quotient.field, roundedHigh(quotient)};  // a quotient never carries (divideAligned)
 }
 
 }  // namespace detail
@@ -161,13 +154,9 @@ template <FlagRaising kFlags>
     }
     const std::uint64_t divisor = entry.significand;
     return detail::roundNormal<kFlags>(
-        sign,
-        detail::divideAligned(
-            detail::alignDividend(field, x.significand(), entry.signExponent, divisor), divisor,
-            [divisor, reciprocal](std::uint64_t high, std::uint64_t low,
-                                  std::uint64_t* remainder) noexcept {
-              return detail::divide128By64WithReciprocal(high, low, divisor, reciprocal, remainder);
-            }));
+        sign, detail::divideAligned(
+                  detail::alignDividend(field, x.significand(), entry.signExponent, divisor),
+                  divisor, detail::DivideByReciprocal{divisor, reciprocal}));
   }
   raiseArithmeticFlags(entry.flags);
   const ExtendedReal power = ExtendedReal::fromBits(entry.signExponent, entry.significand);

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "precondition/precondition.h"
 #include "textio/io_result.h"
-#include "textio/precondition.h"
 #include "textio/text_file.h"
 
 namespace textio {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "textio/precondition.h"
+#include "precondition/precondition.h"
 
 namespace textio {
 

@@ -5,10 +5,10 @@
 #endif
 #include <windows.h>
 
-#include <atomic>
 #include <cstdint>
 
 #include "textio/io_result.h"
+#include "win32_console.h"
 
 namespace textio {
 
@@ -57,184 +57,10 @@ int openFile(const char* name, DWORD access, DWORD sharing, DWORD disposition, D
   return handle == INVALID_HANDLE_VALUE ? lastCode() : 0;
 }
 
-// The requests of the console, shared by the run's thread and the thread
-// that the system starts for the console handler. All of it is atomic; the
-// run's thread and its handle are stored before the handler is installed,
-// and each action before the setter that stores it installs the handler.
-// The handler never stops the run's thread: it records the request and
-// cancels a read or write that the thread waits in, and the run's thread
-// acts on the request at its next call of the platform (every refill and
-// write-out passes one).
-enum BreakState : int {
-  kBreakIdle,       // no request, not held
-  kBreakHeld,       // held back, no request
-  kBreakHeldBack,   // held back, and a request came meanwhile
-  kBreakRequested,  // a request for the run's thread to act on
-};
-std::atomic<int> breakState{kBreakIdle};
-std::atomic<bool> stopRequested{false};
-std::atomic<bool> requestTaken{false};  // the run's thread acts on a request
-std::atomic<bool> stopDone{false};      // the run's thread has run the stop action
-std::atomic<HANDLE> runThread{nullptr};
-std::atomic<DWORD> runThreadId{0};
-std::atomic<void (*)()> breakAction{nullptr};
-std::atomic<void (*)()> stopAction{nullptr};
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
-              std::atomic<HANDLE>::is_always_lock_free && std::atomic<DWORD>::is_always_lock_free &&
-              std::atomic<void (*)()>::is_always_lock_free);
-// Touched by the run's thread alone: it is acting on a request, so the
-// platform calls of the action itself do not act again.
-bool acting = false;
-
-// The channel of the read or write that the run's thread is in, or
-// kNoChannel: a handler that acts for a run that does not wake skips it, as
-// a second call on a synchronous handle would wait for the first.
-constexpr Channel kNoChannel = -1;
-std::atomic<Channel> busyChannel{kNoChannel};
-static_assert(std::atomic<Channel>::is_always_lock_free);
-
-// The system ends a process whose handler has not returned from a close
-// event 5 seconds after the event. The handler waits 2 of them for the
-// run's thread to take the request, then acts itself; a run that took it
-// has until 4 seconds to finish.
-constexpr ULONGLONG kTakeWaitMilliseconds = 2000;
-constexpr ULONGLONG kDoneWaitMilliseconds = 4000;
-// How often the handler cancels the run's blocked read or write again, for
-// a call that began after the last cancel.
-constexpr DWORD kCancelIntervalMilliseconds = 10;
-
-// Remembers the calling thread as the run's thread, once.
-void rememberRunThread() noexcept {
-  if (runThread.load(std::memory_order_acquire) != nullptr) return;
-  HANDLE thread = nullptr;
-  // CancelSynchronousIo needs THREAD_TERMINATE.
-  if (::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentThread(), ::GetCurrentProcess(), &thread,
-                        THREAD_TERMINATE, FALSE, 0)) {
-    runThreadId.store(::GetCurrentThreadId(), std::memory_order_release);
-    runThread.store(thread, std::memory_order_release);
-  }
-}
-
-// Takes the request for the calling thread: true for the first thread that
-// asks, the run's or the handler's.
-bool takeRequest() noexcept {
-  bool taken = false;
-  return requestTaken.compare_exchange_strong(taken, true, std::memory_order_acq_rel);
-}
-
-// On the handler's thread: cancels the run's blocked read or write until the
-// run's thread has taken the request, at most kTakeWaitMilliseconds. Returns
-// true when the run took it; false when the handler has taken it instead (a
-// read or write that no cancel wakes), and now acts itself.
-bool waitForTheRunToTake() noexcept {
-  const ULONGLONG deadline = ::GetTickCount64() + kTakeWaitMilliseconds;
-  while (!requestTaken.load(std::memory_order_acquire) && ::GetTickCount64() < deadline) {
-    if (HANDLE thread = runThread.load(std::memory_order_acquire); thread != nullptr) {
-      ::CancelSynchronousIo(thread);
-    }
-    ::Sleep(kCancelIntervalMilliseconds);
-  }
-  return !takeRequest();
-}
-
-// On the run's thread, at a call of the platform: acts on a request that is
-// pending. A stop runs the stop action and waits for the system to end the
-// process; a break runs the break action, which ends the process. A request
-// that the handler took waits for the handler to end the process. Returns
-// when nothing is pending, on another thread, and inside an action.
-void actOnRequests() noexcept {
-  if (acting || ::GetCurrentThreadId() != runThreadId.load(std::memory_order_acquire)) return;
-  const bool stop = stopRequested.load(std::memory_order_acquire);
-  if (!stop && breakState.load(std::memory_order_acquire) != kBreakRequested) return;
-  acting = true;
-  if (!takeRequest()) {
-    for (;;) ::Sleep(INFINITE);
-  }
-  if (stop) {
-    if (void (*onStop)() = stopAction.load(std::memory_order_acquire); onStop != nullptr) onStop();
-    stopDone.store(true, std::memory_order_release);
-    for (;;) ::Sleep(INFINITE);  // the handler returns, and the system ends the process
-  }
-  if (void (*onBreak)() = breakAction.load(std::memory_order_acquire); onBreak != nullptr) {
-    onBreak();
-  }
-  ::ExitProcess(255);
-}
-
-// Whether the calling thread, not the run's, would make a second call on
-// the synchronous handle of channel that the run's thread waits in.
-bool busyForAnotherThread(Channel channel) noexcept {
-  return channel == busyChannel.load(std::memory_order_acquire) &&
-         ::GetCurrentThreadId() != runThreadId.load(std::memory_order_acquire);
-}
-
-// Marks the run's thread inside a read or write of channel for as long as it
-// lives.
-class BusyScope {
- public:
-  explicit BusyScope(Channel channel) noexcept
-      : own_(::GetCurrentThreadId() == runThreadId.load(std::memory_order_acquire)) {
-    if (own_) busyChannel.store(channel, std::memory_order_release);
-  }
-  ~BusyScope() {
-    if (own_) busyChannel.store(kNoChannel, std::memory_order_release);
-  }
-  BusyScope(const BusyScope&) = delete;
-  BusyScope& operator=(const BusyScope&) = delete;
-
- private:
-  bool own_;
-};
-
-// After a read or write that failed with systemCode: whether to make it
-// again. A cancel by the handler wakes the run's thread to act on its
-// request; one that lands in a call of the action itself is repeated.
-bool repeatAfter(DWORD systemCode) noexcept {
-  if (systemCode != ERROR_OPERATION_ABORTED) return false;
-  actOnRequests();
-  return acting;
-}
-
 }  // namespace
 
 Win32Platform::Win32Platform() noexcept {
   ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-}
-
-int __stdcall Win32Platform::handleConsoleEvent(unsigned long event) noexcept {
-  if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
-    void (*onStop)() = stopAction.load(std::memory_order_acquire);
-    if (onStop == nullptr) return FALSE;
-    stopRequested.store(true, std::memory_order_release);
-    if (waitForTheRunToTake()) {
-      const ULONGLONG deadline = ::GetTickCount64() + kDoneWaitMilliseconds - kTakeWaitMilliseconds;
-      while (!stopDone.load(std::memory_order_acquire) && ::GetTickCount64() < deadline) {
-        ::Sleep(kCancelIntervalMilliseconds);
-      }
-    } else {
-      onStop();
-    }
-    return FALSE;  // the system ends the process as it would have
-  }
-  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-  void (*onBreak)() = breakAction.load(std::memory_order_acquire);
-  if (onBreak == nullptr) return FALSE;
-  int state = breakState.load(std::memory_order_acquire);
-  for (;;) {
-    if (state == kBreakIdle) {
-      if (breakState.compare_exchange_weak(state, kBreakRequested, std::memory_order_acq_rel)) {
-        if (waitForTheRunToTake()) return TRUE;  // the run's thread ends the process
-        onBreak();
-        ::ExitProcess(255);
-      }
-    } else if (state == kBreakHeld) {
-      if (breakState.compare_exchange_weak(state, kBreakHeldBack, std::memory_order_acq_rel)) {
-        return TRUE;
-      }
-    } else {
-      return TRUE;  // a request is pending already
-    }
-  }
 }
 
 void Win32Platform::setCommandLine(const wchar_t* commandLine) noexcept {
@@ -279,12 +105,12 @@ int Win32Platform::createForWriting(const char* name, Channel& channel) noexcept
 }
 
 int Win32Platform::lockForWriting(Channel) noexcept {
-  actOnRequests();
+  processConsole().actOnRequests();
   return 0;
 }
 
 int Win32Platform::emptyFile(Channel channel) noexcept {
-  actOnRequests();
+  processConsole().actOnRequests();
   const HANDLE handle = handleOf(channel);
   if (::GetFileType(handle) != FILE_TYPE_DISK) return 0;
   LARGE_INTEGER start{};
@@ -298,17 +124,18 @@ int Win32Platform::read(Channel channel, std::uint8_t* buffer, std::size_t capac
                         std::size_t& delivered) noexcept {
   delivered = 0;
   const DWORD asked = capacity > MAXDWORD ? MAXDWORD : static_cast<DWORD>(capacity);
-  if (busyForAnotherThread(channel)) return codeOf(ERROR_BUSY);
-  const BusyScope busy(channel);
+  Win32Console& console = processConsole();
+  if (console.busyForAnotherThread(channel)) return codeOf(ERROR_BUSY);
+  const Win32Console::BusyScope busy(console, channel);
   for (;;) {
-    actOnRequests();
+    console.actOnRequests();
     DWORD got = 0;
     if (::ReadFile(handleOf(channel), buffer, asked, &got, nullptr)) {
       delivered = got;
       return 0;
     }
     const DWORD system = ::GetLastError();
-    if (repeatAfter(system)) continue;
+    if (console.repeatAfter(system)) continue;
     return system == ERROR_BROKEN_PIPE ? 0 : codeOf(system);
   }
 }
@@ -321,10 +148,11 @@ int writeFile(Channel channel, const std::uint8_t* bytes, std::size_t count, con
               std::size_t& taken) noexcept {
   taken = 0;
   const DWORD offered = count > MAXDWORD ? MAXDWORD : static_cast<DWORD>(count);
-  if (busyForAnotherThread(channel)) return codeOf(ERROR_BUSY);
-  const BusyScope busy(channel);
+  Win32Console& console = processConsole();
+  if (console.busyForAnotherThread(channel)) return codeOf(ERROR_BUSY);
+  const Win32Console::BusyScope busy(console, channel);
   for (;;) {
-    actOnRequests();
+    console.actOnRequests();
     // WriteFile may change the structure it is given.
     OVERLAPPED position{};
     if (at != nullptr) position = *at;
@@ -335,7 +163,7 @@ int writeFile(Channel channel, const std::uint8_t* bytes, std::size_t count, con
       return 0;
     }
     const DWORD system = ::GetLastError();
-    if (!repeatAfter(system)) return codeOf(system);
+    if (!console.repeatAfter(system)) return codeOf(system);
   }
 }
 
@@ -355,7 +183,7 @@ int Win32Platform::writeAt(Channel channel, std::uint64_t offset, const std::uin
 }
 
 int Win32Platform::release(Channel channel) noexcept {
-  actOnRequests();
+  processConsole().actOnRequests();
   return ::CloseHandle(handleOf(channel)) ? 0 : lastCode();
 }
 
@@ -391,53 +219,20 @@ ArgumentText Win32Platform::argumentText() noexcept {
   return ArgumentText(commandWords_, 1);
 }
 
-namespace {
-
-// Installs the console control handler once however many handlers are set:
-// the system calls a handler that is installed twice twice.
-void installConsoleHandler() noexcept {
-  static bool installed = false;
-  if (installed) return;
-  installed = ::SetConsoleCtrlHandler(&Win32Platform::handleConsoleEvent, TRUE) != 0;
-}
-
-}  // namespace
-
 void Win32Platform::setBreakHandler(void (*onBreak)()) noexcept {
-  rememberRunThread();
-  breakAction.store(onBreak, std::memory_order_release);
-  installConsoleHandler();
+  processConsole().setBreakAction(onBreak);
 }
 
 void Win32Platform::setStopHandler(void (*onStop)()) noexcept {
-  rememberRunThread();
-  stopAction.store(onStop, std::memory_order_release);
-  installConsoleHandler();
+  processConsole().setStopAction(onStop);
 }
 
 void Win32Platform::holdBreak() noexcept {
-  actOnRequests();
-  int state = kBreakIdle;
-  // A request that came before the hold is acted on.
-  if (!breakState.compare_exchange_strong(state, kBreakHeld, std::memory_order_acq_rel)) {
-    actOnRequests();
-  }
+  processConsole().holdBreak();
 }
 
 void Win32Platform::releaseBreak() noexcept {
-  int state = breakState.load(std::memory_order_acquire);
-  for (;;) {
-    if (state == kBreakHeld) {
-      if (breakState.compare_exchange_weak(state, kBreakIdle, std::memory_order_acq_rel)) return;
-    } else if (state == kBreakHeldBack) {
-      if (breakState.compare_exchange_weak(state, kBreakRequested, std::memory_order_acq_rel)) {
-        actOnRequests();
-        return;
-      }
-    } else {
-      return;
-    }
-  }
+  processConsole().releaseBreak();
 }
 
 void Win32Platform::exitNow(int status) noexcept {

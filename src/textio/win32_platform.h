@@ -81,13 +81,6 @@ class Win32Platform final : public Platform {
   void releaseBreak() noexcept override;
   [[noreturn]] void exitNow(int status) noexcept override;
 
-  // The console control handler that setBreakHandler and setStopHandler
-  // install: Ctrl+C and Ctrl+Break become break requests (TRUE); the close,
-  // logoff and shutdown events stop requests, then left to the system
-  // (FALSE), as are all events without a handler. Public so that tests can
-  // deliver a request from a thread of their own, as the system does.
-  static int __stdcall handleConsoleEvent(unsigned long event) noexcept;
-
   // The longest command line the system passes on, in UTF-16 units.
   static constexpr std::size_t kMaxCommandUnits = 32767;
 

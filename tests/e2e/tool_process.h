@@ -1,7 +1,7 @@
 #pragma once
 
-// Runs the built tool as a child process (fork and exec, no shell) in a
-// directory of its own, for the end-to-end tests.
+// Runs the built tool, or a program that runs it, as a child process (fork
+// and exec, no shell) in a directory of its own, for the end-to-end tests.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -74,20 +74,22 @@ struct Outcome {
 inline constexpr int kCaptureOutput = -2;
 inline constexpr int kClosedOutput = -1;
 
-// Starts the tool in directory with the given arguments (the program's name
-// not among them); its standard input is /dev/null.
-inline Child start(const fs::path& directory, const std::vector<std::string>& arguments,
-                   int standardOutput = kCaptureOutput) {
+// Starts program in directory with the given arguments (the program's name
+// not among them), its standard input read from the file standardInput.
+inline Child startProgram(const char* program, const fs::path& directory,
+                          const std::vector<std::string>& arguments,
+                          int standardOutput = kCaptureOutput,
+                          const fs::path& standardInput = "/dev/null") {
   int out[2] = {-1, -1};
   int err[2];
   if ((standardOutput == kCaptureOutput && ::pipe(out) != 0) || ::pipe(err) != 0) return {};
   std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(CONVERTER_TOOL));
+  argv.push_back(const_cast<char*>(program));
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   const pid_t pid = ::fork();
   if (pid == 0) {
-    const int in = ::open("/dev/null", O_RDONLY);
+    const int in = ::open(standardInput.c_str(), O_RDONLY);
     const int outputFd = standardOutput == kCaptureOutput ? out[1] : standardOutput;
     if (in < 0 || ::dup2(in, 0) < 0 || ::dup2(err[1], 2) < 0 || ::chdir(directory.c_str()) != 0) {
       ::_exit(120);
@@ -95,12 +97,19 @@ inline Child start(const fs::path& directory, const std::vector<std::string>& ar
     if (outputFd == kClosedOutput ? ::close(1) != 0 : ::dup2(outputFd, 1) < 0) ::_exit(120);
     if (out[0] >= 0) ::close(out[0]);
     ::close(err[0]);
-    ::execv(CONVERTER_TOOL, argv.data());
+    ::execv(program, argv.data());
     ::_exit(121);
   }
   if (out[1] >= 0) ::close(out[1]);
   ::close(err[1]);
   return {pid, out[0], err[0]};
+}
+
+// Starts the tool in directory with the given arguments (the program's name
+// not among them); its standard input is /dev/null.
+inline Child start(const fs::path& directory, const std::vector<std::string>& arguments,
+                   int standardOutput = kCaptureOutput) {
+  return startProgram(CONVERTER_TOOL, directory, arguments, standardOutput);
 }
 
 // Waits for the child and collects its output (standard output only when

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <cstdint>
@@ -14,10 +15,11 @@
 
 #include "conversion_flags_scope.h"
 #include "extended_real_test_support.h"
-#include "format_scientific_detail.h"
 #include "numtext/extended_real.h"
 #include "numtext_test_support.h"
 #include "scale_by_power_of_ten.h"
+#include "scale_to_eighteen_digits.h"
+#include "scientific_text.h"
 
 namespace numtext {
 namespace {
@@ -254,13 +256,31 @@ TEST(EighteenDigitInteger, NearestIntegerAndRoundedTenthMatchExtendedArithmetic)
   EXPECT_EQ(nearestInteger(ExtendedReal{}), 0u);
 }
 
-// roundedTenth's rounding of v / 10 to its significand never meets the
-// half: the dropped part is (remainder * 2^fractionBits) mod 10 over ten, for
-// every remainder 0..9 and fractionBits 3..7, and that is never 5.
-TEST(EighteenDigitInteger, RoundedTenthNeverMeetsAHalfWayCase) {
-  for (std::uint64_t remainder = 0; remainder < 10; ++remainder) {
-    for (int fractionBits = 3; fractionBits <= 7; ++fractionBits) {
-      EXPECT_NE((remainder << fractionBits) % 10, 5u) << remainder << " " << fractionBits;
+// roundedTenth against ExtendedReal division by ten at every remainder
+// 0..9 and at both ends of every bit width of the quotient (57 to 61 bits,
+// 3 to 7 bits after the point), where its rounding to the significand keeps
+// the most and the fewest bits: none of these is a tie for the division, and
+// the shortcut's comparison with the half agrees with ties to even.
+TEST(EighteenDigitInteger, RoundedTenthMatchesTheDivisionAtEveryRemainderAndWidth) {
+  const ConversionFlagsScope flagsScope;
+  const ExtendedReal ten = ExtendedReal::fromInteger(10);
+  constexpr std::uint64_t kLowestQuotient = 100000000000000000;  // v >= 10^18
+  constexpr std::uint64_t kHighestQuotient = (~std::uint64_t{0} - 9) / 10;
+  for (int width = 57; width <= 61; ++width) {
+    const std::uint64_t lowest = std::uint64_t{1} << (width - 1);
+    const std::uint64_t highest = (std::uint64_t{1} << width) - 1;
+    for (const std::uint64_t quotient :
+         {lowest, lowest + 1, lowest + (lowest >> 1) + 3, highest - 1, highest, kLowestQuotient,
+          kLowestQuotient + 1, kHighestQuotient - 1, kHighestQuotient}) {
+      if (quotient < std::max(lowest, kLowestQuotient) ||
+          quotient > std::min(highest, kHighestQuotient)) {
+        continue;
+      }
+      for (std::uint64_t remainder = 0; remainder < 10; ++remainder) {
+        const std::uint64_t v = quotient * 10 + remainder;
+        const ExtendedReal tenth = ExtendedReal::fromUnsigned(v) / ten;
+        ASSERT_EQ(roundedTenth(v), toUnsigned(roundedToInteger(tenth))) << hexText(v);
+      }
     }
   }
 }
@@ -331,7 +351,7 @@ TEST(WriteCellText, LaysOutTheCellAsTheCompositionDoes) {
     textio::LineText expected;
     composeScientific(negative, exponent, digits, 15, 23, expected);
     char actual[25];
-    detail::writeCellText(actual, negative, exponent, digits);
+    detail::writeCellText(actual, negative, {exponent, digits});
     return std::string_view(actual, 23) == expected.view();
   };
   const std::uint64_t digitCases[] = {0,
@@ -360,20 +380,24 @@ TEST(WriteCellText, LaysOutTheCellAsTheCompositionDoes) {
   }
 }
 
-// The cell text of a normal double in one pass, with its single test for
-// the correction by ten and the carry off the front, against the stages one
-// by one: the doubles next to each power of ten from 10^-307 to 10^308
-// (where v reaches 10^18, or ends in 999999999999999500 or above, as for
-// 1e23), and random doubles of every binary exponent.
-TEST(WriteNormalDoubleCellText, GivesTheTextOfTheStagesOneByOne) {
-  const ConversionFlagsScope flagsScope;
+// The cell path of formatScientific, both stages in integer code, against
+// the general path: the arithmetic stage on ExtendedReal operations and the
+// composition for 15 digits. The doubles next to each power of ten from
+// 10^-307 to 10^308 (where v reaches 10^18, or ends in 999999999999999500 or
+// above, as for 1e23), and random doubles of every binary exponent.
+TEST(FormatScientificCell, GivesTheTextOfTheGeneralPath) {
   const auto expectSame = [](std::uint64_t bits) {
-    const ScaledDecimal scaled = scaleNormalDoubleToEighteenDigits(bits);
-    char expected[25];
-    detail::writeCellText(expected, (bits >> 63) != 0, scaled.exponent, scaled.digits);
-    char actual[25];
-    detail::writeNormalDoubleCellText(actual, bits);
-    return std::string_view(actual, 23) == std::string_view(expected, 23);
+    const ExtendedReal widened = ExtendedReal::fromDouble(doubleFromBits(bits));
+    ScaledDecimal scaled;
+    {
+      const ConversionFlagsScope flagsScope;
+      scaled = scaleToEighteenDigits(widened.absolute());
+    }
+    textio::LineText expected;
+    composeScientific(widened.isNegative(), scaled.exponent, scaled.digits, 15, 23, expected);
+    textio::LineText actual;
+    formatScientific(doubleFromBits(bits), kCellWidth, actual);
+    return actual.view() == expected.view();
   };
   std::mt19937_64 random(0x5EED0008);
   for (int k = -307; k <= 308; ++k) {

@@ -277,6 +277,14 @@ TEST(ParseNumberToken, ReadsTokensToTheirExactValues) {
       {"1E400", 0x452F, 0xDA763FC8CB9FF9E7, 0x7FF0000000000000},
       {"1E4932", 0x7FFE, 0xD72CB2A95C7EF6CD, 0x7FF0000000000000},
       {"1.18973149535723176E4932", 0x7FFE, 0xFFFFFFFFFFFFFFB2, 0x7FF0000000000000},
+      // Quotients by a tabulated power whose remainder lies above half the
+      // odd divisor by the least possible margin, 2 * remainder = divisor + 1:
+      // they round up, and a bound one off would leave them a unit low.
+      {"9821556851146383338E-34", 0x3FCD, 0x8D8B262D3B966505, 0x3CD1B164C5A772CD},
+      {"9457189280227749612E-72", 0x3F4E, 0xE7E3BD3F0418E04F, 0x34ECFC77A7E0831C},
+      {"9593514279657748890E-110", 0x3ED0, 0xC81D0E29D2D85971, 0x2D0903A1C53A5B0B},
+      {"9762096832532013467E-241", 0x3D1D, 0xB4ABEDB6426D36A1, 0x11D6957DB6C84DA7},
+      {"9784867298481515186E-245", 0x3D10, 0x9459F5728CA62173, 0x11028B3EAE5194C4},
       // Below the double range, and below the ExtendedReal range: no failure.
       {"2E-324", 0x3BCB, 0xCF42894A5DCE35EB, 0},
       {"3E-324", 0x3BCC, 0x9B71E6F7C65AA870, 1},
@@ -292,6 +300,36 @@ TEST(ParseNumberToken, ReadsTokensToTheirExactValues) {
     EXPECT_EQ(value.signExponent(), c.signExponent);
     EXPECT_EQ(value.significand(), c.significand);
     EXPECT_EQ(doubleBits(value.toDouble()), c.doubleBits);
+  }
+}
+
+// The quotients of ReadsTokensToTheirExactValues that lie closest above a
+// half, against the hardware: the digits divided by the power of ten built
+// step by step from the large powers, each product and the quotient rounded
+// by the x87.
+TEST(ParseNumberToken, QuotientsJustAboveAHalfMatchX87Division) {
+  if (!kLongDoubleIsExtended) GTEST_SKIP() << "long double is not the double-extended format";
+  const struct {
+    std::string_view token;
+    std::uint64_t digits;
+    unsigned power;
+  } cases[] = {
+      {"9821556851146383338E-34", 9821556851146383338u, 34},
+      {"9457189280227749612E-72", 9457189280227749612u, 72},
+      {"9593514279657748890E-110", 9593514279657748890u, 110},
+      {"9762096832532013467E-241", 9762096832532013467u, 241},
+      {"9784867298481515186E-245", 9784867298481515186u, 245},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.token));
+    volatile long double power = static_cast<long double>(kSmallPowersOfTen[c.power % 8]);
+    for (unsigned k = 0, m = c.power / 8; m != 0; ++k, m /= 2) {
+      if ((m & 1) != 0) power = power * toLongDouble(kLargePowersOfTen[k]);
+    }
+    const ExtendedReal expected = fromLongDouble(static_cast<long double>(c.digits) / power);
+    ExtendedReal value;
+    ASSERT_TRUE(parseNumberToken(bytesOf(c.token), c.token.size(), value));
+    EXPECT_EQ(hex(value), hex(expected));
   }
 }
 

@@ -135,8 +135,10 @@ TEST(PowerOfTenTables, TabulatedReciprocalsBelongToTheTabulatedSignificands) {
 // significands next to the divisor and to the ends of the binade: the
 // division of divide128By64 (the hardware one where the target has it), the
 // one by the reciprocal and the portable long division agree, and a quotient of
-// significands is never half-way, so its rounding drops the tie rule.
-TEST(PowerOfTenTables, QuotientsOfSignificandsAgreeAndAreNeverHalfWay) {
+// significands is never half-way, so its rounding drops the tie rule, nor
+// carries out of the 64 bits when rounded (10^0 = 2^63 with the all-ones
+// significand is the largest quotient, 2^64 - 1 exactly).
+TEST(PowerOfTenTables, QuotientsOfSignificandsAgreeAndNeitherTieNorCarry) {
   std::mt19937_64 random(0x5EED0021);
   for (std::size_t m = 0; m < kTabulatedPowersOfTen.size(); ++m) {
     const std::uint64_t d = kTabulatedPowersOfTen[m].significand;
@@ -158,6 +160,10 @@ TEST(PowerOfTenTables, QuotientsOfSignificandsAgreeAndAreNeverHalfWay) {
                 quotient);
       ASSERT_EQ(inUseRemainder, remainder);
       ASSERT_EQ(reciprocalRemainder, remainder);
+      const std::uint64_t rounded = detail::roundedHigh(detail::divideAligned(
+          dividend, d, detail::DivideByReciprocal{d, kTabulatedReciprocals[m]}));
+      ASSERT_EQ(rounded, quotient + (remainder > d / 2 ? 1 : 0)) << "10^" << m << " " << hexText(a);
+      ASSERT_NE(rounded, 0u) << "10^" << m << " " << hexText(a);
     }
   }
 }

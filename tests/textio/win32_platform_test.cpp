@@ -17,6 +17,7 @@
 
 #include "temporary_folder.h"
 #include "textio/io_result.h"
+#include "win32_console.h"
 
 namespace textio {
 namespace {
@@ -296,7 +297,7 @@ void endByBreak() {
 
 // Delivers an event as the system does: on a thread of its own.
 void deliver(DWORD event) {
-  std::thread([event] { Win32Platform::handleConsoleEvent(event); }).detach();
+  std::thread([event] { handleConsoleEvent(event); }).detach();
 }
 
 TEST(Win32BreakDeathTest, ARequestHeldBackEndsTheRunOnlyAtRelease) {
@@ -378,7 +379,7 @@ TEST(Win32BreakDeathTest, AStopEventRunsTheStopActionOnTheRunsThreadAndIsLeftToT
           platform.holdBreak();
           const DWORD run = ::GetCurrentThreadId();
           std::thread([event, run] {
-            const bool leftToTheSystem = Win32Platform::handleConsoleEvent(event) == FALSE;
+            const bool leftToTheSystem = handleConsoleEvent(event) == FALSE;
             ::ExitProcess(leftToTheSystem && stopThread == run ? 7 : 8);
           }).detach();
           waitInAPipe(true);
@@ -388,9 +389,132 @@ TEST(Win32BreakDeathTest, AStopEventRunsTheStopActionOnTheRunsThreadAndIsLeftToT
   }
 }
 
-TEST(Win32BreakDeathTest, OtherConsoleEventsAreLeftToTheSystem) {
-  win32Platform().setBreakHandler(endByBreak);
-  EXPECT_EQ(Win32Platform::handleConsoleEvent(CTRL_CLOSE_EVENT), FALSE);
+// With a break action alone a stop event has none to run, and an event that
+// is neither a break nor a stop is no request: both are left to the system.
+TEST(Win32BreakDeathTest, EventsThatNoActionServesAreLeftToTheSystem) {
+  EXPECT_EXIT(
+      {
+        win32Platform().setBreakHandler(endByBreak);
+        ::ExitProcess(handleConsoleEvent(CTRL_CLOSE_EVENT) == FALSE ? 7 : 8);
+      },
+      ::testing::ExitedWithCode(7), "");
+  EXPECT_EXIT(
+      {
+        win32Platform().setBreakHandler(endByBreak);
+        win32Platform().setStopHandler(recordStop);
+        const DWORD neither = 3;  // between the break and the stop events
+        const bool leftToTheSystem = handleConsoleEvent(neither) == FALSE;
+        win32Platform().lockForWriting(0);  // where the run would act on a request
+        ::ExitProcess(leftToTheSystem && stopThread == 0 ? 7 : 8);
+      },
+      ::testing::ExitedWithCode(7), "");
+}
+
+std::atomic<int> handlersAnswer{-1};  // what handleConsoleEvent returned
+
+// The break action of a run that waits for the handler to return: 255 when
+// it reported the break handled, so that the system leaves the process to
+// the run.
+void endWithTheHandlersAnswer() {
+  while (handlersAnswer == -1) ::Sleep(1);
+  win32Platform().exitNow(handlersAnswer == TRUE ? 255 : 254);
+}
+
+TEST(Win32BreakDeathTest, ABreakEventIsReportedHandled) {
+  const DWORD events[] = {CTRL_C_EVENT, CTRL_BREAK_EVENT};
+  for (const DWORD event : events) {
+    EXPECT_EXIT(
+        {
+          win32Platform().setBreakHandler(endWithTheHandlersAnswer);
+          std::thread([event] { handlersAnswer = handleConsoleEvent(event); }).detach();
+          waitInAPipe(true);
+        },
+        ::testing::ExitedWithCode(255), "")
+        << event;
+  }
+  // Held back, too: the run goes on and acts on it at release.
+  EXPECT_EXIT(
+      {
+        win32Platform().setBreakHandler(endByBreak);
+        win32Platform().holdBreak();
+        ::ExitProcess(handleConsoleEvent(CTRL_C_EVENT) == TRUE ? 7 : 8);
+      },
+      ::testing::ExitedWithCode(7), "");
+}
+
+// The run's thread waits on an event that nobody sets, which no cancel of a
+// read or write wakes, for longer than the handler waits for it; then it
+// ends the process with 9.
+[[noreturn]] void waitWhereNoCancelWakes() {
+  const HANDLE never = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ::WaitForSingleObject(never, 5 * Win32Console::kTakeWaitMilliseconds);
+  ::ExitProcess(9);
+}
+
+// The break action of a run that never takes the request: 255 on the
+// handler's thread.
+void endByBreakOffTheRunsThread() {
+  win32Platform().exitNow(::GetCurrentThreadId() != runThreadOfTest ? 255 : 254);
+}
+
+TEST(Win32BreakDeathTest, TheHandlerActsForARunStuckInAWaitThatNoCancelWakes) {
+  EXPECT_EXIT(
+      {
+        runThreadOfTest = ::GetCurrentThreadId();
+        win32Platform().setBreakHandler(endByBreakOffTheRunsThread);
+        deliver(CTRL_C_EVENT);
+        waitWhereNoCancelWakes();
+      },
+      ::testing::ExitedWithCode(255), "");
+  // A stop: the handler runs the stop action itself, then leaves the event
+  // to the system.
+  EXPECT_EXIT(
+      {
+        win32Platform().setStopHandler(recordStop);
+        std::thread([] {
+          const bool leftToTheSystem = handleConsoleEvent(CTRL_CLOSE_EVENT) == FALSE;
+          ::ExitProcess(leftToTheSystem && stopThread == ::GetCurrentThreadId() ? 7 : 8);
+        }).detach();
+        waitWhereNoCancelWakes();
+      },
+      ::testing::ExitedWithCode(7), "");
+}
+
+// On Windows a second call on a synchronous handle waits for the first, so
+// a handler that acts beside a run blocked in a read or write of a channel
+// must skip that channel. Marking it busy stands for the blocked call (a
+// pipe's call is woken by a cancel under wine); the pipe holds a byte and
+// has room, so a call that is not skipped returns at once.
+TEST(Win32BreakDeathTest, AChannelThatTheRunsThreadIsBlockedOnIsSkipped) {
+  EXPECT_EXIT(
+      {
+        Win32Platform& platform = win32Platform();
+        platform.setBreakHandler(endByBreak);
+        BlockedPipe pipe;
+        if (!::CreatePipe(&pipe.readEnd, &pipe.writeEnd, nullptr, 4096)) ::ExitProcess(5);
+        std::uint8_t byte = 'x';
+        std::size_t moved = 0;
+        if (platform.write(pipe.channel(false), &byte, 1, moved) != 0) ::ExitProcess(6);
+        int skipped = 0;  // a bit for each call of another thread that was skipped
+        for (const bool reading : {true, false}) {
+          const Channel channel = pipe.channel(reading);
+          const Win32Console::BusyScope busy(processConsole(), channel);
+          std::thread([&] {
+            const int result = reading ? platform.read(channel, &byte, 1, moved)
+                                       : platform.write(channel, &byte, 1, moved);
+            if (result == code(ERROR_BUSY) && moved == 0) skipped |= reading ? 1 : 2;
+          }).join();
+        }
+        // The run's own call, and another thread's once the run has left
+        // the call, are made.
+        const bool runsOwnMade = platform.write(pipe.channel(false), &byte, 1, moved) == 0;
+        bool othersMade = false;
+        std::thread([&] {
+          othersMade = platform.read(pipe.channel(true), &byte, 1, moved) == 0;
+        }).join();
+        ::ExitProcess(skipped == 3 && runsOwnMade && othersMade ? 7 : 8);
+      },
+      ::testing::ExitedWithCode(7), "");
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "conversion_flags_scope.h"
-#include "format_scientific_detail.h"
 #include "number_token.h"
 #include "number_value.h"
 #include "numtext/extended_real.h"
@@ -49,31 +48,5 @@ inline bool parseNumberToken(const std::uint8_t* token, std::size_t length,
   NumberToken scanned;
   return scanNumberToken(token, length, scanned) && numberValue(scanned, value);
 }
-
-// scaleToEighteenDigits of the magnitude of a normal double, given by its
-// bits (the sign bit is ignored): the same E and v, bit for bit, in integer
-// code, raising no flag: scaleNormalDoubleUncorrected and, when v >= 10^18,
-// v / 10 rounded to an integer and E + 1. Domain: the exponent field of
-// bits from 1 to 7FEh.
-inline ScaledDecimal scaleNormalDoubleToEighteenDigits(std::uint64_t bits) noexcept {
-  return correctedByTen(detail::scaleNormalDoubleUncorrected(bits));
-}
-
-namespace detail {
-
-// composeText with count 15 (the cell's 23 characters at text[0..22]) by the
-// cell writer's steps: the 18 digits rounded half up to 15 and written by
-// writeRoundedCellText. text[23] and text[24] are overwritten. Domain: text
-// has room for 25 characters, digits < 10^18, |exponent| <=
-// kCellExponentLimit - 1 (one more after a carry).
-inline void writeCellText(char* text, bool negative, std::int16_t exponent,
-                          std::uint64_t digits) noexcept {
-  CONVERTER_PRECONDITION(digits < kTenToEighteen && exponent > -kCellExponentLimit &&
-                         exponent < kCellExponentLimit);
-  const RoundedDigits rounded = roundHalfUp(digits, kCellDigitCount);
-  writeRoundedCellText(text, negative, exponent + (rounded.carriedOut ? 1 : 0), rounded.digits);
-}
-
-}  // namespace detail
 
 }  // namespace numtext

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "numtext/uint128.h"
-#include "textio/precondition.h"
+#include "precondition/precondition.h"
 
 namespace numtext {
 
@@ -222,11 +222,6 @@ struct UnroundedResult {
   std::uint64_t low;
 };
 
-// The rounding of a result in the normal range, with the sign kSignMask or
-// 0: to nearest, ties to even, at bit 0 of high, raising kInexact when
-// low != 0. Domain: isNormalField(r.field). A carry out of field 7FFEh
-// gives the bits of infinity without kOverflow; roundResult sees to that
-// case.
 // A result rounded once to a 64-bit significand, to nearest with ties to
 // even, unpacked: value = significand * 2^(field - 16383 - 63).
 struct RoundedSignificand {
@@ -234,12 +229,20 @@ struct RoundedSignificand {
   std::uint64_t significand;
 };
 
+// The 64 bits of high rounded to nearest, ties to even, by the dropped bits
+// in low: high + 1 when it rounds up, which wraps to 0 when high is all ones
+// (the carry out of the 64 bits, which roundSignificand moves into the
+// field).
+constexpr std::uint64_t roundedHigh(const UnroundedResult& r) noexcept {
+  return r.high + (roundsUp(r.high, r.low) ? 1u : 0u);
+}
+
 // The rounding of roundNormal without the sign, the flag and the packing:
 // to nearest, ties to even, at bit 0 of high; a carry out of the 64 bits
 // moves into the field. Domain: isNormalField(r.field).
 inline RoundedSignificand roundSignificand(const UnroundedResult& r) noexcept {
   CONVERTER_PRECONDITION(isNormalField(r.field) && (r.high & ExtendedReal::kIntegerBit) != 0);
-  std::uint64_t high = r.high + (roundsUp(r.high, r.low) ? 1u : 0u);
+  std::uint64_t high = roundedHigh(r);
   int field = r.field;
   if (high == 0) [[unlikely]] {  // the carry ran out of the 64 bits
     high = ExtendedReal::kIntegerBit;
@@ -248,6 +251,11 @@ inline RoundedSignificand roundSignificand(const UnroundedResult& r) noexcept {
   return {field, high};
 }
 
+// The rounding of a result in the normal range, with the sign kSignMask or
+// 0: to nearest, ties to even, at bit 0 of high, raising kInexact when
+// low != 0. Domain: isNormalField(r.field). A carry out of field 7FFEh
+// gives the bits of infinity without kOverflow; roundResult sees to that
+// case.
 template <FlagRaising kFlags = FlagRaising::kRaise>
 inline ExtendedReal roundNormal(std::uint16_t sign, const UnroundedResult& r) noexcept {
   // low == 0 neither rounds up nor raises a flag.
@@ -311,18 +319,28 @@ constexpr UnroundedResult alignDividend(int fieldA, std::uint64_t a, int fieldB,
 // equal to (2 * quotient + 1) * divisor, which holds at most 63 factors of
 // two (an odd number times a non-zero divisor below 2^64). So a quotient of
 // significands is never half-way, and its rounding needs no tie rule.
+//
+// Nor does its rounding carry out of the 64 bits: that needs a dividend
+// above (2^64 - 1/2) * divisor. With a < divisor the dividend a * 2^64 is
+// at most 2^64 * divisor - 2^64, below that; with a >= divisor it is
+// a * 2^63 <= 2^127 - 2^63, below (2^64 - 1/2) * 2^63 = 2^127 - 2^62. So
+// roundedHigh rounds a quotient in full.
 template <typename DivideSignificands>
 inline UnroundedResult divideAligned(const UnroundedResult& dividend, std::uint64_t divisor,
                                      DivideSignificands divide) noexcept {
   std::uint64_t remainder;
   const std::uint64_t quotient = divide(dividend.high, dividend.low, &remainder);
-  // The remainder against half the divisor gives the half and sticky bits,
-  // without branches: the half bit when the remainder is above half the
-  // divisor (remainder > divisor - remainder; never exactly the half, see
-  // above), the sticky bit when it is not zero.
-  const std::uint64_t halfBit = remainder > divisor - remainder ? ExtendedReal::kIntegerBit : 0;
-  const auto stickyBit = static_cast<std::uint64_t>(remainder != 0);
-  return {dividend.field, quotient, halfBit | stickyBit};
+  // The round word from the remainder against half the divisor, without
+  // branches. Above the half (remainder > divisor - remainder) it is the half
+  // bit and a sticky bit, which rounds up whatever the parity; below it (never
+  // at it, see above) it is the sticky bit alone, set when the remainder is
+  // not zero, which never rounds up. The word is chosen whole by the one
+  // comparison rather than built of two bits, so that the comparison alone
+  // decides whether the quotient rounds up.
+  const std::uint64_t roundWord = remainder > divisor - remainder
+                                      ? ExtendedReal::kIntegerBit | 1
+                                      : static_cast<std::uint64_t>(remainder != 0);
+  return {dividend.field, quotient, roundWord};
 }
 
 inline std::uint16_t productSign(const ExtendedReal& a, const ExtendedReal& b) noexcept {
@@ -336,6 +354,18 @@ struct DivideByLongDivision {
   std::uint64_t operator()(std::uint64_t high, std::uint64_t low,
                            std::uint64_t* remainder) const noexcept {
     return divide128By64(high, low, divisor, remainder);
+  }
+};
+
+// Division of significands by a normalised divisor through its reciprocal,
+// reciprocal = reciprocalOfNormalised(divisor): two multiplications in place
+// of a division.
+struct DivideByReciprocal {
+  std::uint64_t divisor;
+  std::uint64_t reciprocal;
+  std::uint64_t operator()(std::uint64_t high, std::uint64_t low,
+                           std::uint64_t* remainder) const noexcept {
+    return divide128By64WithReciprocal(high, low, divisor, reciprocal, remainder);
   }
 };
 
@@ -418,12 +448,7 @@ inline ExtendedReal divideWithReciprocal(const ExtendedReal& a, const ExtendedRe
   const std::uint64_t divisor = b.significand();
   CONVERTER_PRECONDITION((divisor & ExtendedReal::kIntegerBit) != 0 &&
                          reciprocal == detail::reciprocalOfNormalised(divisor));
-  return detail::divideWith(a, b,
-                            [divisor, reciprocal](std::uint64_t high, std::uint64_t low,
-                                                  std::uint64_t* remainder) noexcept {
-                              return detail::divide128By64WithReciprocal(high, low, divisor,
-                                                                         reciprocal, remainder);
-                            });
+  return detail::divideWith(a, b, detail::DivideByReciprocal{divisor, reciprocal});
 }
 
 template <FlagRaising kFlags>

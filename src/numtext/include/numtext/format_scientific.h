@@ -7,6 +7,11 @@
 
 namespace numtext {
 
+// The width of a table cell: the text of a finite value with 15 significant
+// digits fills it exactly (sign, first digit, ".", 14 digits, "E", exponent
+// sign, four exponent digits), so a cell has no blanks in front.
+inline constexpr std::int16_t kCellWidth = 23;
+
 // The scientific text of value, right-aligned in a field of width characters,
 // stored into text, replacing what it held. Significant digits
 // s = width - 8, kept within 2..18. A finite value gives sign (" " or "-"),
@@ -18,7 +23,7 @@ namespace numtext {
 // clear; never fails.
 void formatScientific(double value, std::int16_t width, textio::LineText& text) noexcept;
 
-// The text that formatScientific gives with width 23 for the double nearest
+// The text that formatScientific gives with width kCellWidth for the double nearest
 // to the value of a token with a ShortDecimal (digits not 0), stored into
 // text: sign, the first digit, ".", the next 14 digits, "E" and the
 // exponent. Integer code only: touches no arithmetic flag.

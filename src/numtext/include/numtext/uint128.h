@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "textio/precondition.h"
+#include "precondition/precondition.h"
 
 namespace numtext::detail {
 
@@ -91,10 +91,12 @@ inline UInt128 multiply64(std::uint64_t a, std::uint64_t b) noexcept {
   return {static_cast<std::uint64_t>(p >> 64), static_cast<std::uint64_t>(p)};
 }
 
-// Same contract as divide128By64Portable, by the compiler's division. The
-// x86-64 instruction that divides 128 by 64 bits is not used inline: on the
-// processors measured it took longer than the compiler's routine and than
-// the division by a reciprocal.
+// Same contract as divide128By64Portable, by the compiler's division,
+// which leaves the choice of instruction or routine to the compiler rather
+// than tying it to the 128-by-64-bit division of one processor family: the
+// divisions on the tool's hot paths go through a reciprocal
+// (divide128By64WithReciprocal), so this one serves only the general
+// division, whose divisor has no reciprocal at hand.
 inline std::uint64_t divide128By64(std::uint64_t high, std::uint64_t low, std::uint64_t divisor,
                                    std::uint64_t* remainder) noexcept {
   CONVERTER_PRECONDITION(high < divisor);
@@ -117,9 +119,10 @@ inline std::uint64_t divide128By64(std::uint64_t high, std::uint64_t low, std::u
 // floor((high * 2^64 + low) / divisor) and the remainder, for a divisor with
 // bit 63 set, high < divisor and reciprocal = reciprocalOfNormalised(divisor):
 // the same results as divide128By64, with two multiplications and no
-// division instruction or runtime call. Where the reciprocal is at hand this
-// is the faster form even beside a hardware division, whose latency is many
-// times that of a multiplication. The quotient estimate is
+// division instruction or runtime call: a 128-by-64-bit division is a long
+// instruction or a call on every target, and where one reciprocal serves
+// many divisions (a table of them, computed once) two multiplications take
+// its place. The quotient estimate is
 // (2^64 + reciprocal) * high / 2^64 + low / 2^64 + 1, truncated; it is at
 // most one too large or, rarely, one too small, and the remainder, computed
 // exactly modulo 2^64 and compared against the estimate's fraction, fixes

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "textio/precondition.h"
+#include "precondition/precondition.h"
 
 namespace textio {
 

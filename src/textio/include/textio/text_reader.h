@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "precondition/precondition.h"
 #include "textio/io_result.h"
 #include "textio/line_text.h"
-#include "textio/precondition.h"
 #include "textio/text_file.h"
 
 namespace textio {

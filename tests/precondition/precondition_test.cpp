@@ -1,4 +1,4 @@
-#include "textio/precondition.h"
+#include "precondition/precondition.h"
 
 #include <gtest/gtest.h>
 

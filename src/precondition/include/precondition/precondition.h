@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace textio::detail {
+namespace precondition::detail {
 
 [[noreturn]] inline void preconditionFailed(const char* file, int line,
                                             const char* condition) noexcept {
@@ -19,11 +19,11 @@ namespace textio::detail {
   std::abort();
 }
 
-}  // namespace textio::detail
+}  // namespace precondition::detail
 
 #define CONVERTER_PRECONDITION(condition) \
   ((condition) ? static_cast<void>(0)     \
-               : ::textio::detail::preconditionFailed(__FILE__, __LINE__, #condition))
+               : ::precondition::detail::preconditionFailed(__FILE__, __LINE__, #condition))
 
 #else
 

@@ -1,0 +1,193 @@
+#pragma once
+
+// The text stage of scientific formatting: the sign, E and the 18-digit
+// integer v of the arithmetic stage (scale_to_eighteen_digits.h) become the
+// characters of the text, with v rounded half up to the significant digits
+// on the way, and the text is fitted into its field. Integer and character
+// code alone: no arithmetic flag is touched.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "digit_string.h"
+#include "numtext/format_scientific.h"
+#include "precondition/precondition.h"
+#include "scale_to_eighteen_digits.h"
+#include "textio/line_text.h"
+
+namespace numtext {
+
+// s for a field of width characters: width - 8, raised to 2, lowered to 18.
+constexpr int significantDigitsForWidth(std::int16_t width) noexcept {
+  const int s = width - 8;
+  return s < 2 ? 2 : (s > 18 ? 18 : s);
+}
+
+namespace detail {
+
+static_assert(kDigitBoundInteger == kTenToEighteen,
+              "the arithmetic stage's bound is the digit string's range");
+
+// The longest text of a finite value: sign, 18 digits, ".", "E", exponent
+// sign and four digits.
+inline constexpr std::size_t kMaxTextLength = 1 + 18 + 1 + 1 + 1 + 4;
+
+// The length of the text of a finite value with count significant digits:
+// sign, first digit, "." and count - 1 digits when count > 1, then "E", the
+// exponent sign and four digits.
+constexpr std::size_t textLength(std::size_t count) noexcept {
+  return (count > 1 ? count + 2 : 2) + 6;
+}
+
+// Writes the text of composeScientific, without the field, at
+// text[0 .. textLength(count) - 1]; text[textLength(count) .. 19] may be
+// overwritten on the way. Domain: text has room for kMaxTextLength
+// characters, 1 <= count <= 18, digits < 10^18, |exponent| <= 9998.
+inline void composeText(char* text, bool negative, std::int16_t exponent, std::uint64_t digits,
+                        std::size_t count) noexcept {
+  CONVERTER_PRECONDITION(count >= 1 && count <= kDigitCount && digits < kTenToEighteen &&
+                         exponent >= -9998 && exponent <= 9998);
+  // The 18 digits go to text[2..19]; the first then moves to text[1] and
+  // the "." takes its place, so the next count - 1 digits are already where
+  // they belong.
+  const RoundedDigits rounded = roundHalfUp(digits, count);
+  const int e = rounded.carriedOut ? exponent + 1 : exponent;
+  if (count <= 16) {
+    writeLeadingSixteenDigits(rounded.digits, text + 2);  // the two left out are not shown
+  } else {
+    writeEighteenDigits(rounded.digits, text + 2);
+  }
+  text[0] = negative ? '-' : ' ';
+  text[1] = text[2];
+  std::size_t length = 2;
+  if (count > 1) {
+    text[2] = '.';
+    length = count + 2;
+  }
+  text[length++] = 'E';
+  text[length++] = e < 0 ? '-' : '+';
+  const std::uint32_t magnitude = static_cast<std::uint32_t>(e < 0 ? -e : e);
+  writeDigitPair(magnitude / 100, text + length);
+  writeDigitPair(magnitude % 100, text + length + 2);
+}
+
+// The significant digits of a cell; its text fills kCellWidth exactly.
+inline constexpr std::size_t kCellDigitCount =
+    static_cast<std::size_t>(significantDigitsForWidth(kCellWidth));
+static_assert(textLength(kCellDigitCount) == static_cast<std::size_t>(kCellWidth));
+
+// The largest |E| of a cell text: every normal double has -308 <= E <= 308.
+inline constexpr int kCellExponentLimit = 309;
+
+// kCellExponentTexts[E + kCellExponentLimit]: "E", the exponent sign and
+// |E| as four digits, as the low six bytes of a word (the first character in
+// the lowest byte; the top two bytes are 0).
+inline constexpr std::array<std::uint64_t, 2 * kCellExponentLimit + 1> kCellExponentTexts = [] {
+  std::array<std::uint64_t, 2 * kCellExponentLimit + 1> texts{};
+  for (int e = -kCellExponentLimit; e <= kCellExponentLimit; ++e) {
+    const int magnitude = e < 0 ? -e : e;
+    const char characters[6] = {'E',
+                                e < 0 ? '-' : '+',
+                                static_cast<char>('0' + magnitude / 1000),
+                                static_cast<char>('0' + magnitude / 100 % 10),
+                                static_cast<char>('0' + magnitude / 10 % 10),
+                                static_cast<char>('0' + magnitude % 10)};
+    std::uint64_t word = 0;
+    for (int i = 5; i >= 0; --i) word = (word << 8) | static_cast<unsigned char>(characters[i]);
+    texts[static_cast<std::size_t>(e + kCellExponentLimit)] = word;
+  }
+  return texts;
+}();
+
+// The cell's 23 characters at text[0..22] from its first 16 digits as two
+// groups of eight (the 16th digit is not shown), each written as one word at
+// text[2..17]; the first digit is then copied to text[1], the "." takes its
+// place, and the exponent part from kCellExponentTexts covers the 16th
+// digit: no division for the first digit alone. text[23] and text[24] are
+// overwritten. Domain: text has room for 25 characters, high and low below
+// 10^8, |exponent| <= kCellExponentLimit.
+inline void writeCellTextOfGroups(char* text, bool negative, int exponent, std::uint32_t high,
+                                  std::uint32_t low) noexcept {
+  CONVERTER_PRECONDITION(high < 100000000 && low < 100000000 && exponent >= -kCellExponentLimit &&
+                         exponent <= kCellExponentLimit);
+  writeSixteenDigits(high, low, text + 2);
+  text[0] = negative ? '-' : ' ';
+  text[1] = text[2];  // the first digit
+  text[2] = '.';
+  storeWordLowFirst(kCellExponentTexts[static_cast<std::size_t>(exponent + kCellExponentLimit)],
+                    text + 17);
+}
+
+// The cell's 23 characters at text[0..22] from the 18-digit integer already
+// rounded half up to 15 digits (rounded < 10^18; its last three digits are
+// not shown), by writeCellTextOfGroups. text[23] and text[24] are
+// overwritten. Domain: text has room for 25 characters, rounded < 10^18,
+// |exponent| <= kCellExponentLimit (the exponent after a carry off the front
+// included).
+inline void writeRoundedCellText(char* text, bool negative, int exponent,
+                                 std::uint64_t rounded) noexcept {
+  CONVERTER_PRECONDITION(rounded < kTenToEighteen);
+  constexpr std::uint64_t kTenToTen = 10000000000;
+  const std::uint64_t high = rounded / kTenToTen;  // the first eight digits
+  // The next eight digits, (rounded - high * 10^10) / 100, as rest / 25
+  // with rest = (rounded - high * 10^10) / 4 < 2^32, all in 32 bits: 10^10 / 4
+  // is an integer, and a 32-bit division by a constant needs no 128-bit
+  // product.
+  constexpr std::uint32_t kQuarterTenToTen = kTenToTen / 4;
+  const std::uint32_t rest = static_cast<std::uint32_t>(rounded >> 2) -
+                             static_cast<std::uint32_t>(high) * kQuarterTenToTen;
+  writeCellTextOfGroups(text, negative, exponent, static_cast<std::uint32_t>(high), rest / 25);
+}
+
+// The cell's 23 characters at text[0..22] from the scaled value: its 18
+// digits rounded half up to kCellDigitCount (a carry off the front gives "1"
+// and E + 1) and written by writeRoundedCellText. text[23] and text[24] are
+// overwritten. Domain: text has room for 25 characters, scaled.digits <
+// 10^18, |scaled.exponent| <= kCellExponentLimit - 1 (one more after a
+// carry).
+inline void writeCellText(char* text, bool negative, ScaledDecimal scaled) noexcept {
+  CONVERTER_PRECONDITION(scaled.digits < kTenToEighteen && scaled.exponent > -kCellExponentLimit &&
+                         scaled.exponent < kCellExponentLimit);
+  const RoundedDigits rounded = roundHalfUp(scaled.digits, kCellDigitCount);
+  // The carry is written apart, so that the common case adds nothing to the
+  // exponent.
+  if (rounded.carriedOut) [[unlikely]] {
+    writeRoundedCellText(text, negative, scaled.exponent + 1, rounded.digits);
+    return;
+  }
+  writeRoundedCellText(text, negative, scaled.exponent, rounded.digits);
+}
+
+}  // namespace detail
+
+// text right-aligned in a field of max(length, min(width, 255)) characters:
+// blanks in front, never cut (a negative width acts as 0), stored into
+// result, replacing what it held. Domain: text.length() <= 255, and text
+// does not lie inside result.
+void fitIntoField(std::string_view text, std::int16_t width, textio::LineText& result) noexcept;
+
+// Text stage: the text of a finite value from its sign, E and 18-digit
+// integer digits (< 10^18; 0 with E = 0 for a zero), with significant
+// digits 1 <= s <= 18, fitted into width and stored into result, replacing
+// what it held. The 18 digits are rounded half up to s (a carry off the
+// front gives "1" and E + 1); then sign, first digit, "." and s - 1 digits
+// (when s > 1), "E", "-" when E < 0 else "+", and |E| as four digits with
+// leading zeros (domain |E| <= 9999 after the carry).
+inline void composeScientific(bool negative, std::int16_t exponent, std::uint64_t digits, int s,
+                              std::int16_t width, textio::LineText& result) noexcept {
+  CONVERTER_PRECONDITION(s >= 1 && s <= static_cast<int>(kDigitCount) && digits < kTenToEighteen);
+  const std::size_t count = static_cast<std::size_t>(s);
+  const std::size_t length = detail::textLength(count);
+  if (width <= static_cast<std::int16_t>(length)) {
+    // No blanks in front: the text is written in place.
+    detail::composeText(result.resizeForOverwrite(length), negative, exponent, digits, count);
+    return;
+  }
+  char text[detail::kMaxTextLength];
+  detail::composeText(text, negative, exponent, digits, count);
+  fitIntoField({text, length}, width, result);
+}
+
+}  // namespace numtext
