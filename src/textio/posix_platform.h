@@ -113,8 +113,9 @@ class PosixPlatform final : public Platform {
   void setStopHandler(void (*onStop)()) noexcept override;
   // Blocks the stop signals, then, unless channel is non-blocking (its
   // write never waits), waits for channel to be writable (pselect) with the
-  // signal mask from before: a stop request meanwhile ends the process.
-  // The stop signals stay blocked; one that arrives is dropped at the end.
+  // signal mask from before: a stop request meanwhile, or one still pending
+  // when the wait ends, ends the process. The stop signals then stay
+  // blocked; one that arrives is dropped at the end.
   void holdStop(Channel channel) noexcept override;
   // Block and unblock SIGINT; a signal blocked meanwhile is delivered when it
   // is unblocked.
