@@ -81,6 +81,11 @@ int runConverter(textio::Platform& platform, textio::TextWriter& console) noexce
   // The table keeps what reached it.
   if (!closeTable(platform, state) || conversionFailed) return kExitIoFailure;
 
+  // A run that prints its name ends with status 0: from the moment the
+  // console takes the line, a stop request no longer ends the run. One
+  // that comes while the console cannot take it (a full pipe) still does,
+  // before any byte of it is written.
+  platform.holdStop(consoleChannel);
   console.writeText(state.outputName);
   console.endLine();
   console.close();

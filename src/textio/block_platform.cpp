@@ -4,6 +4,7 @@
 
 #include "precondition/precondition.h"
 #include "textio/io_result.h"
+#include "textio/text_file.h"
 
 namespace textio {
 
@@ -120,16 +121,22 @@ bool BlockPlatform::readInPlace(Channel channel, std::size_t capacity, int& code
 int BlockPlatform::writeAllAt(Channel channel, std::uint64_t offset, const std::uint8_t* bytes,
                               std::size_t count) noexcept {
   std::size_t sent = 0;
-  while (sent < count) {
+  int code = 0;
+  while (sent < count && code == 0) {
     std::size_t taken = 0;
-    const int code = inner_->writeAt(channel, offset + sent, bytes + sent, count - sent, taken);
-    if (code != 0) return code;
+    code = inner_->writeAt(channel, offset + sent, bytes + sent, count - sent, taken);
     // A system that takes nothing and reports no failure would be asked
     // forever.
-    if (taken == 0 || taken > count - sent) return kIoErrorShortWrite;
-    sent += taken;
+    if (code == 0 && (taken == 0 || taken > count - sent)) code = kIoErrorShortWrite;
+    if (code == 0) sent += taken;
   }
-  return 0;
+  // A write-out that reached the file only in part is no write-out: the
+  // file ends with the last one it holds whole. The run fails already, so
+  // a cut that fails changes nothing of its outcome.
+  if (code != 0 && sent % kTextBufferSize != 0) {
+    (void)inner_->cutBack(channel, offset + (sent - sent % kTextBufferSize));
+  }
+  return code;
 }
 
 int BlockPlatform::send(WriteSlot& slot) noexcept {
@@ -234,6 +241,10 @@ int BlockPlatform::emptyFile(Channel channel) noexcept {
   return inner_->emptyFile(channel);
 }
 
+int BlockPlatform::cutBack(Channel channel, std::uint64_t length) noexcept {
+  return inner_->cutBack(channel, length);
+}
+
 int BlockPlatform::release(Channel channel) noexcept {
   if (ReadSlot* slot = readSlot(channel); slot != nullptr) slot->bound = false;
   int sendCode = 0;
@@ -291,6 +302,10 @@ void BlockPlatform::setBreakHandler(void (*onBreak)()) noexcept {
 
 void BlockPlatform::setStopHandler(void (*onStop)()) noexcept {
   inner_->setStopHandler(onStop);
+}
+
+void BlockPlatform::holdStop(Channel channel) noexcept {
+  inner_->holdStop(channel);
 }
 
 void BlockPlatform::holdBreak() noexcept {

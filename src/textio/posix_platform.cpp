@@ -1,6 +1,8 @@
 #include "posix_platform.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/select.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,6 +54,10 @@ int systemFcntl(int fd, int command, struct flock* lock) {
   return ::fcntl(fd, command, lock);
 }
 
+int systemFlock(int fd, int operation) {
+  return ::flock(fd, operation);
+}
+
 int systemFtruncate(int fd, off_t length) {
   return ::ftruncate(fd, length);
 }
@@ -62,6 +68,11 @@ int systemSigaction(int signal, const struct sigaction* action, struct sigaction
 
 int systemSigprocmask(int how, const sigset_t* set, sigset_t* previous) {
   return ::sigprocmask(how, set, previous);
+}
+
+int systemPselect(int count, fd_set* readable, fd_set* writable, fd_set* failed,
+                  const struct timespec* limit, const sigset_t* mask) {
+  return ::pselect(count, readable, writable, failed, limit, mask);
 }
 
 int systemRaise(int signal) {
@@ -77,9 +88,9 @@ int systemAccess(const char* name, int mode) {
 }
 
 constexpr PosixSystemCalls kSystemCalls = {
-    systemOpen,  systemRead,  systemWrite,     systemPwrite,    systemClose,
-    systemFstat, systemFcntl, systemFtruncate, systemSigaction, systemSigprocmask,
-    systemRaise, systemStat,  systemAccess};
+    systemOpen,        systemRead,    systemWrite, systemPwrite,    systemClose,
+    systemFstat,       systemFcntl,   systemFlock, systemFtruncate, systemSigaction,
+    systemSigprocmask, systemPselect, systemRaise, systemStat,      systemAccess};
 
 // Opens name with flags (and mode when creating), retrying on EINTR.
 int openRetrying(const PosixSystemCalls& calls, const char* name, int flags, mode_t mode,
@@ -170,24 +181,57 @@ int PosixPlatform::createForWriting(const char* name, Channel& channel) noexcept
   return openRetrying(*calls_, name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666, channel);
 }
 
-int PosixPlatform::lockForWriting(Channel channel) noexcept {
-  if (!isRegularFile(channel)) return 0;
+namespace {
+
+// Whether a lock's code says that the file system keeps no such locks: the
+// run then goes on without that lock.
+bool meansNoLocks(int code) noexcept {
+  return code == platformFailureCode(ENOLCK) || code == platformFailureCode(EOPNOTSUPP) ||
+         code == platformFailureCode(EINVAL);
+}
+
+// Sets (F_WRLCK) or lets go (F_UNLCK) an fcntl lock over the whole file
+// without waiting: 0 or the failure code.
+int setRecordLock(const PosixSystemCalls& calls, Channel channel, short type) noexcept {
   struct flock whole {};
-  whole.l_type = F_WRLCK;
+  whole.l_type = type;
   whole.l_whence = SEEK_SET;
   whole.l_start = 0;
   whole.l_len = 0;  // to the end of the file, however long it grows
-  const int code = callRetrying([&] { return calls_->fcntl(channel, F_SETLK, &whole); });
-  if (code == platformFailureCode(ENOLCK) || code == platformFailureCode(EOPNOTSUPP) ||
-      code == platformFailureCode(EINVAL)) {
-    return 0;
+  return callRetrying([&] { return calls.fcntl(channel, F_SETLK, &whole); });
+}
+
+}  // namespace
+
+int PosixPlatform::lockForWriting(Channel channel) noexcept {
+  if (!isRegularFile(channel)) return 0;
+  const int recordCode = setRecordLock(*calls_, channel, F_WRLCK);
+  if (recordCode != 0 && !meansNoLocks(recordCode)) return recordCode;
+  const auto takeWholeFile = [&] {
+    return callRetrying([&] { return calls_->flock(channel, LOCK_EX | LOCK_NB); });
+  };
+  int code = takeWholeFile();
+  if (code == platformFailureCode(EWOULDBLOCK) && recordCode == 0) {
+    // Perhaps the file system made a record lock of this flock and it met
+    // the run's own; without that one, a flock that goes through keeps out
+    // both kinds, and one that does not is another process's.
+    (void)setRecordLock(*calls_, channel, F_UNLCK);
+    code = takeWholeFile();
   }
-  return code;
+  return meansNoLocks(code) ? 0 : code;
 }
 
 int PosixPlatform::emptyFile(Channel channel) noexcept {
+  return cutBack(channel, 0);
+}
+
+int PosixPlatform::cutBack(Channel channel, std::uint64_t length) noexcept {
   if (!isRegularFile(channel)) return 0;
-  return callRetrying([&] { return calls_->ftruncate(channel, 0); });
+  if (length > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+    return platformFailureCode(EFBIG);
+  }
+  const auto at = static_cast<off_t>(length);
+  return callRetrying([&] { return calls_->ftruncate(channel, at); });
 }
 
 int PosixPlatform::read(Channel channel, std::uint8_t* buffer, std::size_t capacity,
@@ -305,9 +349,19 @@ static_assert(std::atomic<PosixPlatform*>::is_always_lock_free);  // read by sig
 
 namespace {
 
-// The requests to end the process that a stop handler sees.
-constexpr int kStopSignals[] = {SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2,
-                                SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
+// The requests to end the process that have a name of their own.
+constexpr int kNamedStopSignals[] = {
+    SIGTERM,   SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGIO
+    SIGIO,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
 
 // A signal's action: handler, or SIG_IGN or SIG_DFL, with the signals of
 // mask blocked while a handler runs.
@@ -326,6 +380,15 @@ sigset_t noSignals() noexcept {
 }
 
 }  // namespace
+
+sigset_t PosixPlatform::stopSignals() noexcept {
+  sigset_t stops = noSignals();
+  for (const int signal : kNamedStopSignals) sigaddset(&stops, signal);
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(&stops, signal);
+#endif
+  return stops;
+}
 
 void PosixPlatform::handleUnlessIgnored(int signal, void (*handler)(int),
                                         const sigset_t& mask) noexcept {
@@ -382,12 +445,39 @@ void PosixPlatform::setStopHandler(void (*onStop)()) noexcept {
   handling_.store(this, std::memory_order_release);
   // One handler at a time: a second stop or a break waits for the process
   // end that this one brings.
-  sigset_t mask = noSignals();
-  for (const int signal : kStopSignals) sigaddset(&mask, signal);
+  const sigset_t stops = stopSignals();
+  sigset_t mask = stops;
   sigaddset(&mask, SIGINT);
-  for (const int signal : kStopSignals) {
-    handleUnlessIgnored(signal, &PosixPlatform::handleStopSignal, mask);
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (sigismember(&stops, signal) == 1) {
+      handleUnlessIgnored(signal, &PosixPlatform::handleStopSignal, mask);
+    }
   }
+}
+
+void PosixPlatform::holdStop(Channel channel) noexcept {
+  const sigset_t stops = stopSignals();
+  sigset_t before;
+  if (calls_->sigprocmask(SIG_BLOCK, &stops, &before) != 0) return;
+  // The write would not wait, or cannot be waited for here.
+  const int flags = calls_->fcntl(channel, F_GETFL, nullptr);
+  if (flags == -1 || (flags & O_NONBLOCK) != 0 || channel < 0 || channel >= FD_SETSIZE) return;
+  // Until the channel takes a write, a stop request ends the run as before.
+  // A pipe that is writable takes a line shorter than PIPE_BUF bytes whole
+  // and at once.
+  for (;;) {
+    fd_set writable;
+    FD_ZERO(&writable);
+    FD_SET(channel, &writable);
+    if (calls_->pselect(channel + 1, nullptr, &writable, nullptr, nullptr, &before) != -1 ||
+        errno != EINTR) {
+      break;
+    }
+  }
+  // A request that came as the channel became writable finds the wait
+  // ended and the signals blocked again: it still ends the run.
+  calls_->sigprocmask(SIG_SETMASK, &before, nullptr);
+  calls_->sigprocmask(SIG_BLOCK, &stops, nullptr);
 }
 
 void PosixPlatform::holdBreak() noexcept {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/select.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -16,7 +17,8 @@ namespace textio {
 // make calls fail, be interrupted or see other files. Each entry behaves as
 // the system call of its name: a negative result is a failure, and errno
 // tells which. fcntl takes the lock description of F_SETLK, or nullptr for
-// commands without an argument. Only _exit stays outside: it never returns.
+// commands without an argument (F_GETFD, F_GETFL). Only _exit stays
+// outside: it never returns.
 struct PosixSystemCalls {
   int (*open)(const char* name, int flags, mode_t mode);
   ssize_t (*read)(int fd, void* buffer, std::size_t count);
@@ -25,9 +27,12 @@ struct PosixSystemCalls {
   int (*close)(int fd);
   int (*fstat)(int fd, struct stat* info);
   int (*fcntl)(int fd, int command, struct flock* lock);
+  int (*flock)(int fd, int operation);
   int (*ftruncate)(int fd, off_t length);
   int (*sigaction)(int signal, const struct sigaction* action, struct sigaction* previous);
   int (*sigprocmask)(int how, const sigset_t* set, sigset_t* previous);
+  int (*pselect)(int count, fd_set* readable, fd_set* writable, fd_set* failed,
+                 const struct timespec* limit, const sigset_t* mask);
   int (*raise)(int signal);
   int (*stat)(const char* name, struct stat* info);
   int (*access)(const char* name, int mode);
@@ -37,8 +42,8 @@ struct PosixSystemCalls {
 const PosixSystemCalls& systemCalls() noexcept;
 
 // The POSIX implementation of Platform: file descriptors, errno codes,
-// SIGINT as the break request, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2,
-// SIGALRM, SIGVTALRM, SIGPROF and SIGXCPU as stop requests.
+// SIGINT as the break request, the signals of stopSignals() as stop
+// requests.
 //
 // Codes are errno values mapped by platformFailureCode, so that they never
 // meet the text layer's own codes. read, write, writeAt, the opening calls,
@@ -72,12 +77,20 @@ class PosixPlatform final : public Platform {
   // EFBIG.
   int writeAt(Channel channel, std::uint64_t offset, const std::uint8_t* bytes, std::size_t count,
               std::size_t& taken) noexcept override;
-  // An fcntl write lock over the whole file (F_SETLK): one that another
-  // process holds fails with the code of EAGAIN or EACCES; ENOLCK, EOPNOTSUPP
-  // and EINVAL (a file system without such locks) succeed without a lock.
+  // An fcntl write lock over the whole file (F_SETLK), then a flock(2)
+  // lock, which Linux keeps apart from the first, so that programs of
+  // either kind are kept out: one that another process holds fails with
+  // the code of EAGAIN, EACCES or EWOULDBLOCK. ENOLCK, EOPNOTSUPP and EINVAL
+  // (a file system without such locks) go on without that lock. Where the
+  // file system makes flock locks of fcntl locks (NFS), the second collides
+  // with the first: the fcntl lock is then let go, and the flock lock alone
+  // keeps out both kinds.
   int lockForWriting(Channel channel) noexcept override;
-  // ftruncate(2) of a regular file.
+  // ftruncate(2) of a regular file to length 0.
   int emptyFile(Channel channel) noexcept override;
+  // ftruncate(2) of a regular file; a length beyond the range of off_t fails
+  // with the code of EFBIG.
+  int cutBack(Channel channel, std::uint64_t length) noexcept override;
   // stat(2) and access(2) of the name and of its folder; an ordinary file
   // that this process may read is opened for reading alone, without
   // waiting, to ask fcntl(F_GETLK) whether another process holds the write
@@ -107,11 +120,25 @@ class PosixPlatform final : public Platform {
   // action and raises it again: the process ends killed by that signal, as
   // without a handler.
   void setStopHandler(void (*onStop)()) noexcept override;
+  // Blocks the stop signals, then, unless channel is non-blocking (its
+  // write never waits), waits for channel to be writable (pselect) with the
+  // signal mask from before: a stop request meanwhile, or one still pending
+  // when the wait ends, ends the process. The stop signals then stay
+  // blocked; one that arrives is dropped at the end.
+  void holdStop(Channel channel) noexcept override;
   // Block and unblock SIGINT; a signal blocked meanwhile is delivered when it
   // is unblocked.
   void holdBreak() noexcept override;
   void releaseBreak() noexcept override;
   [[noreturn]] void exitNow(int status) noexcept override;
+
+  // The stop requests: SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+  // SIGVTALRM, SIGPROF, SIGXCPU, SIGPWR, SIGIO, SIGSTKFLT and SIGRTMIN to
+  // SIGRTMAX, where the system has them. Every signal whose default action
+  // ends the process but the break (SIGINT), the write signals (SIGPIPE,
+  // SIGXFSZ, ignored) and the synchronous faults (SIGSEGV, SIGBUS, SIGFPE,
+  // SIGILL, SIGSYS, SIGTRAP, SIGABRT), which are left to the system.
+  static sigset_t stopSignals() noexcept;
 
  private:
   static void handleBreakSignal(int signal) noexcept;

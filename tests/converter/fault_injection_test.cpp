@@ -1,7 +1,8 @@
 // Fails every call of the operating-system level of a fixture run in turn,
 // one at a time, and checks what the run promises under any failure of the
 // file system: an exit status that tells the truth, a listing that is never
-// changed, and a table that holds a prefix of the undisturbed table. The run
+// changed, and a table that holds a prefix of the undisturbed table, made
+// of whole write-outs when a write failed. The run
 // sees that level through the block layer, as the tool does, with blocks
 // small enough that the fixture needs many of them.
 
@@ -17,6 +18,7 @@
 #include "textio/block_platform.h"
 #include "textio/io_result.h"
 #include "textio/scripted_platform.h"
+#include "textio/text_file.h"
 
 namespace {
 
@@ -42,7 +44,9 @@ struct Outcome : converter::RunOutcome {
   int calls[textio::kPlatformCallKinds] = {};
 };
 
-enum class Fault { kNone, kFail, kShortWrite, kTakeNothing };
+// kPartThenFail: the write takes 5 bytes, and the next one fails, as at a
+// file-size limit or on a full disk.
+enum class Fault { kNone, kFail, kShortWrite, kTakeNothing, kPartThenFail };
 
 // Three write-outs of the table to a block: the table needs 13 sends, the
 // listing 7 reads.
@@ -56,6 +60,10 @@ Outcome run(Fault fault, PlatformCall kind, int n, std::size_t blockSize = kFixt
   if (fault == Fault::kFail) platform.failCall(kind, n, EIO);
   if (fault == Fault::kShortWrite) platform.shortenWrite(n, 5);
   if (fault == Fault::kTakeNothing) platform.shortenWrite(n, 0);
+  if (fault == Fault::kPartThenFail) {
+    platform.shortenWrite(n, 5);
+    platform.failCall(kind, n + 1, ENOSPC);
+  }
   // The console is a terminal here, so its name line reaches the platform
   // inside the run and its write-out is among the calls that fail in turn.
   platform.setStandardOutputIsDevice(true);
@@ -105,6 +113,12 @@ class FaultInjection : public testing::Test {
     } else {
       EXPECT_TRUE(isPrefix(faulty.console, clean_.console)) << what;
     }
+  }
+
+  // A write that failed leaves no part of a write-out in the table.
+  void expectWholeWriteOuts(const Outcome& faulty, const std::string& what) const {
+    EXPECT_TRUE(faulty.table.size() % textio::kTextBufferSize == 0 || faulty.table == clean_.table)
+        << what << ": " << faulty.table.size() << " bytes";
   }
 
   Outcome clean_;
@@ -159,6 +173,7 @@ TEST_F(FaultInjection, EveryFailedSendOfTheTableEndsWithStatusTwoAndAShorterTabl
       const std::string what =
           (fault == Fault::kFail ? "failed write " : "write taking nothing ") + std::to_string(n);
       expectSound(faulty, what, fault == Fault::kTakeNothing);
+      expectWholeWriteOuts(faulty, what);
       if (faulty.table == clean_.table) {
         // One of the console's write-outs, after the table's close: a failed
         // one is status 2; a short one on a terminal is no failure.
@@ -185,6 +200,17 @@ TEST_F(FaultInjection, EveryShortWriteIsSentOnAndChangesNoTableByte) {
     expectSound(faulty, what, true);
     EXPECT_EQ(faulty.status, converter::kExitDone) << what;
     EXPECT_EQ(faulty.table, clean_.table) << what;
+  }
+}
+
+TEST_F(FaultInjection, EveryWriteTakenInPartBeforeAFailureLeavesWholeWriteOuts) {
+  const int writes = clean_.calls[static_cast<std::size_t>(PlatformCall::kWrite)];
+  for (int n = 1; n < writes; ++n) {
+    const Outcome faulty = run(Fault::kPartThenFail, PlatformCall::kWrite, n);
+    const std::string what = "write " + std::to_string(n) + " taken in part";
+    expectSound(faulty, what, true);
+    expectWholeWriteOuts(faulty, what);
+    EXPECT_EQ(faulty.status, converter::kExitIoFailure) << what;
   }
 }
 

@@ -212,6 +212,21 @@ TEST_F(RunConverterTest, AFailureOnceTheTableIsCreatedEndsWithStatus2AndNoNameLi
   }
 }
 
+// A stop request ends the run until the table is closed; from there on it
+// is held back (once the console can take the line), before any byte of
+// the name line is placed, so that a run that prints its name ends with 0.
+TEST_F(RunConverterTest, StopsAreHeldBackFromTheTablesCloseOnBeforeTheNameLine) {
+  platform.setFile("data.O", kListing);
+  std::vector<bool> heldAtWrite;
+  for (int n = 1; n <= 3; ++n) {
+    platform.duringWrite(n, [&] { heldAtWrite.push_back(platform.stopHeld()); });
+  }
+  EXPECT_EQ(run({"data"}), kExitDone);
+  // The table's two write-outs, then the name line.
+  EXPECT_EQ(heldAtWrite, (std::vector<bool>{false, false, true}));
+  EXPECT_EQ(standardOutput(), "data.CSV\r\n");
+}
+
 TEST_F(RunConverterTest, EndsNormallyAtATokenThatIsNoNumberOrBeyondTheDoubles) {
   const struct {
     const char* data;

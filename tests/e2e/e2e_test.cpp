@@ -3,7 +3,9 @@
 // status byte for byte.
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -271,8 +273,9 @@ TEST_F(EndToEnd, ABreakRequestExitsWith255AndKeepsWhatWasWrittenOut) {
 
 // Every request to end the process (SIGTERM from kill or timeout, SIGHUP
 // when the terminal closes, the user and timer signals, SIGXCPU at the CPU
-// limit) keeps the same bytes as a break, and the run ends killed by the
-// signal, as without a handler.
+// limit, SIGPWR from a power supply's daemon, SIGIO, SIGSTKFLT and the
+// real-time signals) keeps the same bytes as a break, and the run ends
+// killed by the signal, as without a handler.
 TEST_F(EndToEnd, AStopRequestKeepsWhatABreakKeepsAndEndsKilledByItsSignal) {
   if (CONVERTER_TOOL_IS_WINDOWS) {
     GTEST_SKIP() << "a POSIX signal to wine is no console event of the tool";
@@ -284,9 +287,14 @@ TEST_F(EndToEnd, AStopRequestKeepsWhatABreakKeepsAndEndsKilledByItsSignal) {
   struct rlimit noCore = core;
   noCore.rlim_cur = 0;
   ::setrlimit(RLIMIT_CORE, &noCore);
-  for (const int signal :
-       {SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU}) {
+  for (const int signal : {SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+                           SIGPWR, SIGIO, SIGSTKFLT, SIGRTMIN, SIGRTMIN + 1, SIGRTMAX}) {
     SCOPED_TRACE(signal);
+    if (CONVERTER_TOOL_UNDER_EMULATOR && signal > SIGRTMIN + 1) {
+      // qemu-user keeps the host's last real-time signals for itself: no
+      // guest can send or receive them.
+      continue;
+    }
     const fs::path run = directory / std::to_string(signal);
     fs::create_directory(run);
     Outcome outcome;
@@ -335,30 +343,38 @@ TEST_F(EndToEnd, ASignalIgnoredAtTheStartStaysIgnored) {
   }
 }
 
-// A file-size limit (ulimit -f) makes the write past it fail instead of
-// ending the process: status 2, no name line, and the table holds the bytes
-// up to the limit, whole write-outs of the text layer.
-TEST_F(EndToEnd, AFileSizeLimitEndsWithStatus2AndTheTableUpToTheLimit) {
+// A file-size limit (ulimit -f, prlimit --fsize) makes the write past it
+// fail instead of ending the process: status 2, no name line, and the table
+// holds the whole write-outs of the text layer below the limit. A block
+// that the system takes only up to the limit is cut back to the last whole
+// write-out, wherever the limit falls: inside the first block, one byte
+// past it, or on a write-out's end.
+TEST_F(EndToEnd, AFileSizeLimitEndsWithStatus2AndTheWholeWriteOutsBelowIt) {
   if (CONVERTER_TOOL_IS_WINDOWS) GTEST_SKIP() << "no file-size limit on Windows";
   const std::size_t values = 10000;  // 260000 bytes of table
   writeFile(directory / "data.O", onesListing(values));
-  constexpr rlim_t kLimit = 200 * 1024;
+  const std::string whole = onesTable(values);
   struct rlimit size {};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &size), 0);
-  if (size.rlim_max != RLIM_INFINITY && size.rlim_max < kLimit) GTEST_SKIP() << "limit too low";
-  struct rlimit limited = size;
-  limited.rlim_cur = kLimit;
-  // The limit is inherited through fork and exec; this process writes no
-  // file while it holds.
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-  const Child child = start(directory, {"data"});
-  ::setrlimit(RLIMIT_FSIZE, &size);
-  const Outcome outcome = finish(child);
-  EXPECT_EQ(outcome.status, 2);
-  EXPECT_EQ(outcome.standardOutput, "");
-  const std::string table = readFile(directory / "data.CSV");
-  EXPECT_EQ(table.size(), kLimit);
-  EXPECT_TRUE(table == onesTable(values).substr(0, kLimit));
+  for (const rlim_t limit :
+       {rlim_t{1000}, rlim_t{5000}, rlim_t{131073}, rlim_t{200001}, rlim_t{200 * 1024}}) {
+    SCOPED_TRACE(limit);
+    if (size.rlim_max != RLIM_INFINITY && size.rlim_max < limit) GTEST_SKIP() << "limit too low";
+    fs::remove(directory / "data.CSV");
+    struct rlimit limited = size;
+    limited.rlim_cur = limit;
+    // The limit is inherited through fork and exec; this process writes no
+    // file while it holds.
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const Child child = start(directory, {"data"});
+    ::setrlimit(RLIMIT_FSIZE, &size);
+    const Outcome outcome = finish(child);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.standardOutput, "");
+    const std::string table = readFile(directory / "data.CSV");
+    EXPECT_EQ(table.size(), limit - limit % 128);
+    EXPECT_TRUE(table == whole.substr(0, table.size()));
+  }
 }
 
 // --- one run owns its table
@@ -423,6 +439,40 @@ TEST_F(EndToEnd, ASecondRunOnTheSameBaseIsRefusedWhileTheFirstWritesTheTable) {
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.standardOutput, "data.CSV\r\n");
   EXPECT_TRUE(readFile(directory / "data.CSV") == onesTable(values));
+}
+
+// flock(1) and flock(2), which Linux keeps apart from fcntl locks, and a
+// run keep each other out: a run refuses a table that a flock holds, and a
+// flock that does not wait fails while a run writes the table.
+TEST_F(EndToEnd, AFlockOnTheTableAndARunKeepEachOtherOut) {
+  if (CONVERTER_TOOL_IS_WINDOWS) GTEST_SKIP() << "flock is no Windows lock";
+  fs::copy_file(kWorkedExample, directory / "data.O");
+  const std::string older = "an older table\r\n";
+  writeFile(directory / "data.CSV", older);
+  const int held = ::open((directory / "data.CSV").c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  const Outcome refused = runTool(directory, {"data"});
+  ::close(held);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.standardOutput, "");
+  EXPECT_EQ(readFile(directory / "data.CSV"), older);
+
+  fs::remove(directory / "data.O");
+  FifoRun run;
+  startOnAFifo(directory, kEightRows, run);
+  const int other = ::open((directory / "data.CSV").c_str(), O_RDONLY);
+  ASSERT_GE(other, 0);
+  const int locked = ::flock(other, LOCK_EX | LOCK_NB);
+  const int number = errno;
+  ::close(other);
+  EXPECT_EQ(locked, -1);
+  EXPECT_EQ(number, EWOULDBLOCK);
+  EXPECT_TRUE(writeAll(run.fifo, "9\r\n"));
+  ::close(run.fifo);
+  const Outcome outcome = finish(run.child);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(readFile(directory / "data.CSV"), digitRows('9'));
 }
 
 // --- standard output
@@ -578,29 +628,123 @@ TEST_F(EndToEnd, ABreakDuringTheTablesLastWriteOutIsHeldBackAndTheRunEndsWithIts
   EXPECT_TRUE(written == onesTable(values)) << written.size() << " bytes";
 }
 
-TEST_F(EndToEnd, ABreakAfterTheTableIsClosedNoLongerStopsTheRun) {
-  // Standard output is a full pipe, so the name line's write-out waits
-  // until the test reads; the break request comes meanwhile.
-  writeFile(directory / "data.O", onesListing(3));
-  int ends[2];
-  ASSERT_EQ(::pipe(ends), 0);
-  ASSERT_EQ(::fcntl(ends[0], F_SETPIPE_SZ, kPipeCapacity), kPipeCapacity);
-  const std::string filler(kPipeCapacity, 'f');
-  ASSERT_EQ(::write(ends[1], filler.data(), filler.size()), kPipeCapacity);
+// Once the table is closed a break no longer stops the run, but a stop
+// request still does while standard output does not take the name line (a
+// full pipe): then nothing of the line is written, and the run ends killed
+// by that signal, not waiting for a reader that may never come.
+TEST_F(EndToEnd, ABreakAfterTheTableIsClosedNoLongerStopsTheRunButAStopDoesUntilTheNameGoes) {
+  const struct {
+    int signal;
+    int status;
+    bool named;
+  } cases[] = {{SIGINT, 0, true}, {SIGTERM, -SIGTERM, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.signal);
+    if (CONVERTER_TOOL_IS_WINDOWS && c.signal != SIGINT) continue;
+    // Standard output is a full pipe, so the name line's write-out waits
+    // until the test reads; the request comes meanwhile.
+    fs::remove(directory / "data.CSV");
+    writeFile(directory / "data.O", onesListing(3));
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ASSERT_EQ(::fcntl(ends[0], F_SETPIPE_SZ, kPipeCapacity), kPipeCapacity);
+    const std::string filler(kPipeCapacity, 'f');
+    ASSERT_EQ(::write(ends[1], filler.data(), filler.size()), kPipeCapacity);
 
-  const Child child = start(directory, {"data"}, ends[1]);
-  ::close(ends[1]);
-  // The table holds every byte only once it is sent at its close; the name
-  // line comes next.
-  const bool waiting = waitUntilWaitingForThePipe(
-      child.pid, [this] { return readFile(directory / "data.CSV") == onesTable(3); });
-  ::kill(child.pid, SIGINT);
-  const std::string output = drain(ends[0]);  // to the end: the tool's exit
-  const Outcome outcome = finish(child);
-  ASSERT_TRUE(waiting);
-  EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(output, filler + "data.CSV\r\n");
-  EXPECT_EQ(readFile(directory / "data.CSV"), onesTable(3));
+    const Child child = start(directory, {"data"}, ends[1]);
+    ::close(ends[1]);
+    // The table holds every byte only once it is sent at its close; the name
+    // line comes next.
+    const bool waiting = waitUntilWaitingForThePipe(
+        child.pid, [this] { return readFile(directory / "data.CSV") == onesTable(3); });
+    ::kill(child.pid, c.signal);
+    const std::string output = drain(ends[0]);  // to the end: the tool's exit
+    const Outcome outcome = finish(child);
+    ASSERT_TRUE(waiting);
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_TRUE(output == filler + (c.named ? "data.CSV\r\n" : ""))
+        << output.size() << " bytes, ending with "
+        << output.substr(output.size() - std::min<std::size_t>(output.size(), 10));
+    EXPECT_EQ(readFile(directory / "data.CSV"), onesTable(3));
+  }
+}
+
+// The processor that this thread runs on, and the one it may run on from
+// now on, until the object is gone; a child given it with shareWith runs
+// there at the lowest priority (SCHED_IDLE): whenever this thread is woken,
+// it runs first.
+class SharedProcessor {
+ public:
+  SharedProcessor() {
+    ok_ = ::sched_getaffinity(0, sizeof saved_, &saved_) == 0;
+    const int cpu = ::sched_getcpu();
+    CPU_ZERO(&only_);
+    if (cpu >= 0) CPU_SET(static_cast<unsigned>(cpu), &only_);
+    ok_ = ok_ && cpu >= 0 && ::sched_setaffinity(0, sizeof only_, &only_) == 0;
+  }
+  ~SharedProcessor() { ::sched_setaffinity(0, sizeof saved_, &saved_); }
+  SharedProcessor(const SharedProcessor&) = delete;
+  SharedProcessor& operator=(const SharedProcessor&) = delete;
+
+  bool ok() const { return ok_; }
+  bool shareWith(pid_t pid) const {
+    const struct sched_param none {};
+    return ::sched_setaffinity(pid, sizeof only_, &only_) == 0 &&
+           ::sched_setscheduler(pid, SCHED_IDLE, &none) == 0;
+  }
+
+ private:
+  cpu_set_t saved_;
+  cpu_set_t only_;
+  bool ok_ = false;
+};
+
+// A run that prints its name ends with status 0: a stop request that comes
+// once the name line is written is dropped. The request is aimed at that
+// moment: the tool shares the test's processor at the lowest priority, so
+// the test, woken by the name line in its pipe, sends the request before
+// the tool has left that write.
+TEST_F(EndToEnd, AStopThatComesOnceTheNameLineIsWrittenIsDropped) {
+  if (CONVERTER_TOOL_IS_WINDOWS) {
+    GTEST_SKIP() << "a POSIX signal to wine is no console event of the tool";
+  }
+  const SharedProcessor processor;
+  if (!processor.ok()) GTEST_SKIP() << "cannot choose the processor here";
+  constexpr int kRuns = 20;
+  int done = 0;
+  std::vector<int> others;
+  for (int n = 0; n < kRuns; ++n) {
+    const fs::path run = directory / std::to_string(n);
+    fs::create_directory(run);
+    FifoRun fifoRun;
+    startOnAFifo(run, kEightRows, fifoRun);
+    if (!processor.shareWith(fifoRun.child.pid)) {
+      ::close(fifoRun.fifo);
+      finish(fifoRun.child);
+      GTEST_SKIP() << "cannot give the tool the test's processor here";
+    }
+    // The end of the listing: the tool goes on only once the test waits
+    // for the name line.
+    ::close(fifoRun.fifo);
+    std::string name(10, '\0');
+    std::size_t got = 0;
+    while (got < name.size()) {
+      const ssize_t count = ::read(fifoRun.child.stdoutFd, name.data() + got, name.size() - got);
+      if (count <= 0 && errno != EINTR) break;
+      if (count > 0) got += static_cast<std::size_t>(count);
+    }
+    ::kill(fifoRun.child.pid, SIGTERM);
+    const Outcome outcome = finish(fifoRun.child);
+    const bool named = got == name.size() && name + outcome.standardOutput == "data.CSV\r\n";
+    EXPECT_TRUE(named) << name.substr(0, got) << outcome.standardOutput;
+    EXPECT_EQ(readFile(run / "data.CSV"), digitRows('8'));
+    if (named && outcome.status == 0) {
+      ++done;
+    } else {
+      others.push_back(outcome.status);
+    }
+  }
+  EXPECT_EQ(done, kRuns) << "statuses of the others: " << ::testing::PrintToString(others);
 }
 
 TEST_F(EndToEnd, TheBundledExampleConvertsToItsTable) {

@@ -229,27 +229,42 @@ TEST_F(BlockPlatformTest, ABlockTakenShortIsSentOnUntilEveryByteIsTaken) {
 }
 
 // A failure of the system while a block is sent, during the run or at
-// release, reaches the writer as a failure; the file keeps a prefix, and
-// nothing is sent after the failure.
-TEST_F(BlockPlatformTest, AFailedOrEmptySendIsAFailureAndTheFileKeepsAPrefix) {
+// release, reaches the writer as a failure, and nothing is sent after it.
+// The file keeps its whole write-outs: a send that the system took in part
+// before it failed (a file-size limit, a full disk) or took nothing more is
+// cut back to its last whole write-out; one that stopped on a write-out's
+// end needs no cut.
+TEST_F(BlockPlatformTest, AFailedOrEmptySendIsAFailureAndTheFileKeepsItsWholeWriteOuts) {
   const struct {
     const char* what;
-    int write;     // the inner write that fails
-    bool nothing;  // it takes nothing instead of failing
+    int partWrite;     // the inner write that takes only part, or 0
+    std::size_t part;  // the bytes it takes
+    int write;         // the inner write that fails
+    bool nothing;      // it takes nothing instead of failing
     std::size_t kept;
+    int cuts;
     std::int16_t codeInTheRun;  // fetched before close; 0: none
     std::int16_t codeAtClose;
   } cases[] = {
-      {"the first block fails", 1, false, 0, EIO, 0},
-      {"the second block fails", 2, false, kSmallBlock, EIO, 0},
-      {"the last block fails at release", 3, false, 2 * kSmallBlock, 0, EIO},
-      {"the first block is taken by nothing", 1, true, 0, kIoErrorShortWrite, 0},
-      {"the last block is taken by nothing", 3, true, 2 * kSmallBlock, 0, kIoErrorShortWrite},
+      {"the first block fails", 0, 0, 1, false, 0, 0, EIO, 0},
+      {"the second block fails", 0, 0, 2, false, kSmallBlock, 0, EIO, 0},
+      {"the last block fails at release", 0, 0, 3, false, 2 * kSmallBlock, 0, 0, EIO},
+      {"the first block is taken by nothing", 0, 0, 1, true, 0, 0, kIoErrorShortWrite, 0},
+      {"the last block is taken by nothing", 0, 0, 3, true, 2 * kSmallBlock, 0, 0,
+       kIoErrorShortWrite},
+      {"inside the first block", 1, 200, 2, false, kTextBufferSize, 1, EIO, 0},
+      {"on a write-out's end", 1, kTextBufferSize, 2, false, kTextBufferSize, 0, EIO, 0},
+      {"at the second block's start", 2, 5, 3, false, kSmallBlock, 1, EIO, 0},
+      {"inside the last block, at release", 3, 150, 4, false, 2 * kSmallBlock + kTextBufferSize, 1,
+       0, EIO},
+      {"before a write that takes nothing", 1, 300, 2, true, 2 * kTextBufferSize, 1,
+       kIoErrorShortWrite, 0},
   };
   const std::string table = letters(2 * kSmallBlock + 200);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ScriptedPlatform system;
+    if (c.partWrite != 0) system.shortenWrite(c.partWrite, c.part);
     if (c.nothing) {
       system.shortenWrite(c.write, 0);
     } else {
@@ -276,6 +291,7 @@ TEST_F(BlockPlatformTest, AFailedOrEmptySendIsAFailureAndTheFileKeepsAPrefix) {
     writer.close();
     EXPECT_EQ(ioResult(), c.codeAtClose);
     EXPECT_EQ(system.fileBytes("out"), table.substr(0, c.kept));
+    EXPECT_EQ(system.callCount(PlatformCall::kCut), c.cuts);
     EXPECT_EQ(system.openChannelCount(), 0U);
   }
 }

@@ -1,6 +1,7 @@
 #include "posix_platform.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -398,33 +399,74 @@ TEST_F(PosixSystemCallTest, TheSameFileNeedsTheSameDeviceAsWellAsTheSameInode) {
   oneInode.release(b);
 }
 
-// F_SETLK fails with lockNumber; other commands are the system's.
-int lockNumber = 0;
-int fcntlFailingLocks(int fd, int command, struct flock* lock) {
+// The two locks of the file, as scripted calls see them: F_SETLK fails with
+// recordNumber, flock with wholeNumber (0: each succeeds). With tied, a
+// flock fails with EWOULDBLOCK while the record lock is held, as where the
+// file system makes record locks of flock locks. Other commands are the
+// system's.
+int recordNumber = 0;
+int wholeNumber = 0;
+bool tied = false;
+bool recordHeld = false;
+bool wholeHeld = false;
+int fcntlOfTheScript(int fd, int command, struct flock* lock) {
   if (command != F_SETLK) return ::fcntl(fd, command, lock);
-  errno = lockNumber;
-  return -1;
+  if (recordNumber != 0) {
+    errno = recordNumber;
+    return -1;
+  }
+  recordHeld = lock->l_type == F_WRLCK;
+  return 0;
+}
+int flockOfTheScript(int, int operation) {
+  const int number = tied && recordHeld ? EWOULDBLOCK : wholeNumber;
+  if (number != 0 || operation != (LOCK_EX | LOCK_NB)) {
+    errno = number;
+    return -1;
+  }
+  wholeHeld = true;
+  return 0;
 }
 
 TEST_F(PosixSystemCallTest, AFileSystemWithoutLocksDoesNotStopTheRunButAHeldLockDoes) {
   PosixSystemCalls calls = systemCalls();
-  calls.fcntl = fcntlFailingLocks;
+  calls.fcntl = fcntlOfTheScript;
+  calls.flock = flockOfTheScript;
   PosixPlatform locks(calls);
   Channel out = -1;
   ASSERT_EQ(locks.createForWriting(path("out").c_str(), out), 0);
   const struct {
-    int number;
+    int record;  // the failure number of F_SETLK, or 0
+    int whole;   // the failure number of flock, or 0
+    bool tied;
     int code;
+    bool recordHeld;
+    bool wholeHeld;
   } cases[] = {
-      {ENOLCK, 0},
-      {EOPNOTSUPP, 0},
-      {EINVAL, 0},
-      {EAGAIN, platformFailureCode(EAGAIN)},
-      {EACCES, platformFailureCode(EACCES)},
+      {0, 0, false, 0, true, true},
+      {ENOLCK, 0, false, 0, false, true},
+      {EOPNOTSUPP, 0, false, 0, false, true},
+      {EINVAL, 0, false, 0, false, true},
+      {EAGAIN, 0, false, platformFailureCode(EAGAIN), false, false},
+      {EACCES, 0, false, platformFailureCode(EACCES), false, false},
+      {0, ENOLCK, false, 0, true, false},
+      {0, EOPNOTSUPP, false, 0, true, false},
+      {0, EINVAL, false, 0, true, false},
+      {ENOLCK, ENOLCK, false, 0, false, false},
+      {0, EWOULDBLOCK, false, platformFailureCode(EWOULDBLOCK), false, false},
+      {0, 0, true, 0, false, true},
   };
   for (const auto& c : cases) {
-    lockNumber = c.number;
-    EXPECT_EQ(locks.lockForWriting(out), c.code) << c.number;
+    SCOPED_TRACE(testing::Message() << c.record << " " << c.whole << " " << c.tied);
+    recordNumber = c.record;
+    wholeNumber = c.whole;
+    tied = c.tied;
+    recordHeld = wholeHeld = false;
+    EXPECT_EQ(locks.lockForWriting(out), c.code);
+    if (c.code == 0) {
+      EXPECT_EQ(recordHeld, c.recordHeld);
+      EXPECT_EQ(wholeHeld, c.wholeHeld);
+    }
   }
   locks.release(out);
 }
@@ -455,9 +497,14 @@ TEST_F(PosixSystemCallTest, EveryRequestSignalIsHandledUnlessIgnoredAndWriteSign
   for (const int ignored : {SIGINT, SIGHUP, SIGUSR1, SIGPIPE, SIGXFSZ}) {
     EXPECT_EQ(dispositions[ignored], SIG_IGN) << ignored;
   }
-  for (const int handled : {SIGTERM, SIGQUIT, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU}) {
+  for (const int handled : {SIGTERM, SIGQUIT, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPWR,
+                            SIGIO, SIGSTKFLT, SIGRTMIN, SIGRTMIN + 1, SIGRTMAX}) {
     EXPECT_NE(dispositions[handled], SIG_IGN) << handled;
     EXPECT_NE(dispositions[handled], SIG_DFL) << handled;
+  }
+  // The synchronous faults stay the system's.
+  for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGSYS, SIGTRAP, SIGABRT}) {
+    EXPECT_EQ(dispositions[fault], SIG_DFL) << fault;
   }
 }
 
@@ -539,6 +586,58 @@ TEST(PosixPlatformDeathTest, StopRequestRunsTheHandlerAndEndsTheProcessByItsSign
         std::_Exit(1);
       },
       ::testing::KilledBySignal(SIGTERM), "still running\nstop seen");
+}
+
+void stopRaisingABreak() {
+  std::raise(SIGINT);
+  stopForTest();
+}
+
+// A break that arrives while the stop handler runs waits for the end that
+// the stop brings: the process still ends by the stop's own signal, not
+// with the break's status.
+TEST(PosixPlatformDeathTest, AStopDuringWhichABreakArrivesStillEndsByTheStopsSignal) {
+  GTEST_FLAG_SET(death_test_style, CONVERTER_DEATH_TEST_STYLE);
+  EXPECT_EXIT(
+      {
+        posixPlatform().setBreakHandler(breakForTest);
+        posixPlatform().setStopHandler(stopRaisingABreak);
+        std::raise(SIGTERM);
+        std::_Exit(1);
+      },
+      ::testing::KilledBySignal(SIGTERM), "stop seen");
+}
+
+// Once stops are held on a channel that takes a write at once (a file), a
+// stop request is dropped at the end; on a full non-blocking pipe, whose
+// writes never wait, the hold comes at once too.
+TEST(PosixPlatformDeathTest, AHeldStopIsDroppedAtTheEnd) {
+  GTEST_FLAG_SET(death_test_style, CONVERTER_DEATH_TEST_STYLE);
+  EXPECT_EXIT(
+      {
+        posixPlatform().setStopHandler(stopForTest);
+        const int file = ::open("/dev/null", O_WRONLY);
+        posixPlatform().holdStop(file);
+        std::raise(SIGTERM);
+        std::raise(SIGRTMIN);
+        const char message[] = "still running\n";
+        if (::write(STDERR_FILENO, message, sizeof message - 1) < 0) std::_Exit(2);
+        std::_Exit(3);
+      },
+      ::testing::ExitedWithCode(3), "still running");
+  EXPECT_EXIT(
+      {
+        int ends[2];
+        if (::pipe(ends) != 0 || ::fcntl(ends[1], F_SETFL, O_NONBLOCK) != 0) std::_Exit(2);
+        const char byte = 'x';
+        while (::write(ends[1], &byte, 1) == 1) {
+        }
+        // Were the hold to wait for room, the alarm would end the process.
+        ::alarm(10);
+        posixPlatform().holdStop(ends[1]);
+        std::_Exit(3);
+      },
+      ::testing::ExitedWithCode(3), "");
 }
 
 TEST(PosixPlatformDeathTest, ClosedStandardChannelsAreOccupiedSoThatNoFileTakesTheirNumber) {

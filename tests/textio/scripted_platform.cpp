@@ -141,6 +141,15 @@ int ScriptedPlatform::emptyFile(Channel channel) noexcept {
   return 0;
 }
 
+int ScriptedPlatform::cutBack(Channel channel, std::uint64_t length) noexcept {
+  if (int code = countCall(PlatformCall::kCut); code != 0) return code;
+  auto open = channels_.find(channel);
+  if (open == channels_.end() || !open->second.forWriting) return EBADF;
+  std::string& file = files_[open->second.name];
+  if (isRegularFile(channel) && length < file.size()) file.resize(static_cast<std::size_t>(length));
+  return 0;
+}
+
 int ScriptedPlatform::read(Channel channel, std::uint8_t* buffer, std::size_t capacity,
                            std::size_t& delivered) noexcept {
   delivered = 0;

@@ -37,7 +37,9 @@ namespace converter {
 //                        doubles; the table is closed, then the name line
 //                        is written and console closed.
 // Break requests are held back from before the table's close on, and never
-// released; until then nothing is placed in console.
+// released; until then nothing is placed in console. Stop requests are held
+// back (Platform::holdStop) once the table is closed and console can take
+// the name line, before it is placed.
 int runConverter(textio::Platform& platform, textio::TextWriter& console) noexcept;
 
 }  // namespace converter

@@ -28,8 +28,13 @@ namespace textio {
 // fails or takes nothing. A write whose send fails reports the failure's
 // code; one whose send is taken short reports no byte taken (the text
 // layer's short write). After either, the channel passes nothing more: later
-// writes report the same outcome, and the file keeps a prefix of what was
-// written. A release whose send fails reports the send's code
+// writes report the same outcome, and the file keeps what was written up to
+// the end of the last whole kTextBufferSize bytes that the failed send
+// reached: a send that ended inside them (a write taken in part, then a
+// full disk or a file-size limit) is cut back (cutBack) to where they
+// began. The text writer's write-outs are that long, all but the last of a
+// file, so the file then ends with a whole write-out. A release whose send
+// fails reports the send's code
 // (kIoErrorShortWrite when the inner platform took nothing), else the
 // release's own. The standard output, character devices, and channels beyond
 // the slots go straight through, every write as it comes, as do pipes and
@@ -37,7 +42,8 @@ namespace textio {
 //
 // Break and stop requests: sendGatheredBytes, called from the break or stop
 // handler, sends the gathered bytes of every write channel at the channel's
-// offset and is async-signal-safe as long as the inner writeAt is: it reads
+// offset and is async-signal-safe as long as the inner writeAt and cutBack
+// are: it reads
 // only lock-free atomics that the main flow publishes after the bytes are in
 // the block, and a handler that interrupts a send writes the same bytes at
 // the same places again, so no byte is doubled or skipped. The break is
@@ -91,6 +97,7 @@ class BlockPlatform final : public Platform {
   // Passes straight through; a gathering channel is emptied before anything
   // is written to it, while its offset is still 0.
   int emptyFile(Channel channel) noexcept override;
+  int cutBack(Channel channel, std::uint64_t length) noexcept override;
   FileLook lookAtFile(const char* name, Channel compared) noexcept override;
   int release(Channel channel) noexcept override;
   bool isCharacterDevice(Channel channel) noexcept override;
@@ -101,6 +108,7 @@ class BlockPlatform final : public Platform {
   ArgumentText argumentText() noexcept override;
   void setBreakHandler(void (*onBreak)()) noexcept override;
   void setStopHandler(void (*onStop)()) noexcept override;
+  void holdStop(Channel channel) noexcept override;
   void holdBreak() noexcept override;
   void releaseBreak() noexcept override;
   [[noreturn]] void exitNow(int status) noexcept override;
@@ -164,7 +172,9 @@ class BlockPlatform final : public Platform {
   // send fell short.
   static void markFailed(WriteSlot& slot, int code) noexcept;
   // Writes bytes[0 .. count) at offset with writeAt in a loop until every
-  // byte is taken: 0, the inner code, or kIoErrorShortWrite.
+  // byte is taken: 0, the inner code, or kIoErrorShortWrite. When it fails
+  // with bytes taken that end inside a piece of kTextBufferSize bytes
+  // counted from offset, the file is cut back to the start of that piece.
   int writeAllAt(Channel channel, std::uint64_t offset, const std::uint8_t* bytes,
                  std::size_t count) noexcept;
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "textio/end_mark.h"
+#include "textio/io_result.h"
 
 namespace textio {
 
@@ -111,6 +112,16 @@ class Platform {
   // Empties the file of a channel from createForWriting to length 0. A
   // device, pipe or FIFO is left as it is.
   virtual int emptyFile(Channel channel) noexcept = 0;
+  // Cuts the file of a channel from createForWriting back to its first
+  // length bytes (no more than it holds), so that a write taken only in
+  // part leaves no piece of it behind. A device, pipe or FIFO is left as it
+  // is. A platform that cannot cut a file fails with kPlatformCodeLast, and
+  // the file keeps what it holds.
+  virtual int cutBack(Channel channel, std::uint64_t length) noexcept {
+    (void)channel;
+    (void)length;
+    return kPlatformCodeLast;
+  }
   // Reads up to capacity bytes (at most 128 are ever asked for); delivered = 0
   // is the physical end of the file.
   virtual int read(Channel channel, std::uint8_t* buffer, std::size_t capacity,
@@ -193,13 +204,21 @@ class Platform {
   // process with exitNow.
   virtual void setBreakHandler(void (*onBreak)()) noexcept = 0;
   // Arranges for onStop to run when the process is told to end (on POSIX
-  // SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF
-  // and SIGXCPU, each unless it was ignored when the process started; the
-  // console's close, logoff and shutdown events on Windows). onStop may run
+  // SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+  // SIGXCPU, SIGPWR, SIGIO, SIGSTKFLT and the real-time signals, each unless
+  // it was ignored when the process started; the console's close, logoff
+  // and shutdown events on Windows). onStop may run
   // where onBreak may, so it may only write out buffers through this
   // interface; it returns, and the process then ends as that request ends it
   // without a handler. The break hold does not hold it back.
   virtual void setStopHandler(void (*onStop)()) noexcept = 0;
+  // Holds back stop requests to the end of the process, once channel can
+  // take a write without waiting: a request that comes while it cannot (a
+  // full pipe) still ends the process; one that comes later is dropped when
+  // the process ends. So a last line shorter than what a pipe takes whole
+  // either reaches channel and the process ends as it means to, or it is
+  // not written at all. A platform without such a hold holds nothing.
+  virtual void holdStop(Channel channel) noexcept { (void)channel; }
   // Holds back break requests until releaseBreak: one that arrives meanwhile
   // runs the break handler only when releaseBreak is called. Holding does not
   // nest; a hold that is never released lasts until the process ends, and a

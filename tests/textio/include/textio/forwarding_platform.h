@@ -36,6 +36,9 @@ class ForwardingPlatform : public Platform {
     return platform_->lockForWriting(channel);
   }
   int emptyFile(Channel channel) noexcept override { return platform_->emptyFile(channel); }
+  int cutBack(Channel channel, std::uint64_t length) noexcept override {
+    return platform_->cutBack(channel, length);
+  }
   int release(Channel channel) noexcept override { return platform_->release(channel); }
   bool isCharacterDevice(Channel channel) noexcept override {
     return platform_->isCharacterDevice(channel);
@@ -51,6 +54,7 @@ class ForwardingPlatform : public Platform {
   ArgumentText argumentText() noexcept override { return platform_->argumentText(); }
   void setBreakHandler(void (*onBreak)()) noexcept override { platform_->setBreakHandler(onBreak); }
   void setStopHandler(void (*onStop)()) noexcept override { platform_->setStopHandler(onStop); }
+  void holdStop(Channel channel) noexcept override { platform_->holdStop(channel); }
   void holdBreak() noexcept override { platform_->holdBreak(); }
   void releaseBreak() noexcept override { platform_->releaseBreak(); }
   [[noreturn]] void exitNow(int status) noexcept override {

@@ -22,7 +22,8 @@
 //   and leaves the channel's own offset alone; it is counted, fails and is
 //   logged as a write (PlatformCall::kWrite).
 // - openForReading fails with ENOENT for a name that has no file; create
-//   makes the file or opens it as it is, and emptyFile empties it. A name
+//   makes the file or opens it as it is, emptyFile empties it and cutBack
+//   shortens it. A name
 //   added with addLink is another name of a file: every call on it reaches
 //   that file. release of a channel that is not open gives EBADF.
 // - Calls are counted per kind, 1-based, over the platform's whole life; an
@@ -56,9 +57,10 @@ enum class PlatformCall : std::uint8_t {
   kWrite,
   kRelease,
   kLock,
-  kEmpty
+  kEmpty,
+  kCut
 };
-inline constexpr std::size_t kPlatformCallKinds = 7;
+inline constexpr std::size_t kPlatformCallKinds = 8;
 
 class ScriptedPlatform final : public Platform {
  public:
@@ -155,10 +157,12 @@ class ScriptedPlatform final : public Platform {
   // the break is held back, when releaseBreak is called. Without a handler
   // nothing happens.
   void requestBreak();
+  // Whether stop requests are held back (holdStop).
+  bool stopHeld() const { return stopHeld_; }
   // A request to end the process: runs the stop handler, if any, at once,
-  // whether the break is held or not.
+  // whether the break is held or not; once stops are held, it is dropped.
   void requestStop() {
-    if (stopHandler_ != nullptr) stopHandler_();
+    if (stopHandler_ != nullptr && !stopHeld_) stopHandler_();
   }
 
   // --- Platform
@@ -174,6 +178,9 @@ class ScriptedPlatform final : public Platform {
   int lockForWriting(Channel channel) noexcept override;
   // Counted as kEmpty; empties the file unless it is a device or a pipe.
   int emptyFile(Channel channel) noexcept override;
+  // Counted as kCut; shortens the file to length bytes unless it is a
+  // device or a pipe.
+  int cutBack(Channel channel, std::uint64_t length) noexcept override;
   int release(Channel channel) noexcept override;
   bool isCharacterDevice(Channel channel) noexcept override;
   // Every file is regular but a device and one marked with setPipe; the
@@ -192,6 +199,8 @@ class ScriptedPlatform final : public Platform {
   ArgumentText argumentText() noexcept override;
   void setBreakHandler(void (*onBreak)()) noexcept override { breakHandler_ = onBreak; }
   void setStopHandler(void (*onStop)()) noexcept override { stopHandler_ = onStop; }
+  // Every channel takes a write at once: stops are held from here on.
+  void holdStop(Channel) noexcept override { stopHeld_ = true; }
   void holdBreak() noexcept override { breakHeld_ = true; }
   void releaseBreak() noexcept override;
   [[noreturn]] void exitNow(int status) noexcept override;
@@ -251,6 +260,7 @@ class ScriptedPlatform final : public Platform {
   void (*stopHandler_)() = nullptr;
   bool breakHeld_ = false;
   bool breakPending_ = false;
+  bool stopHeld_ = false;
 };
 
 }  // namespace textio
