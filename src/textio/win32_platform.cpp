@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <limits>
 
 #include "textio/io_result.h"
 #include "win32_console.h"
@@ -111,10 +112,18 @@ int Win32Platform::lockForWriting(Channel) noexcept {
 
 int Win32Platform::emptyFile(Channel channel) noexcept {
   processConsole().actOnRequests();
+  return cutBack(channel, 0);
+}
+
+int Win32Platform::cutBack(Channel channel, std::uint64_t length) noexcept {
   const HANDLE handle = handleOf(channel);
   if (::GetFileType(handle) != FILE_TYPE_DISK) return 0;
-  LARGE_INTEGER start{};
-  if (!::SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) || !::SetEndOfFile(handle)) {
+  if (length > static_cast<std::uint64_t>(std::numeric_limits<LONGLONG>::max())) {
+    return codeOf(ERROR_INVALID_PARAMETER);
+  }
+  LARGE_INTEGER at{};
+  at.QuadPart = static_cast<LONGLONG>(length);
+  if (!::SetFilePointerEx(handle, at, nullptr, FILE_BEGIN) || !::SetEndOfFile(handle)) {
     return lastCode();
   }
   return 0;

@@ -39,8 +39,13 @@ class Win32Platform final : public Platform {
   int createForWriting(const char* name, Channel& channel) noexcept override;
   // Nothing more to take: createForWriting's sharing holds the file.
   int lockForWriting(Channel channel) noexcept override;
-  // SetEndOfFile at offset 0 of a disk file.
+  // cutBack to length 0.
   int emptyFile(Channel channel) noexcept override;
+  // SetEndOfFile at offset length of a disk file; acts on no break or stop
+  // request, so that a handler that sends the gathered bytes may cut the
+  // table too. Writes are positioned (writeAt), so the file pointer it moves
+  // is no one's.
+  int cutBack(Channel channel, std::uint64_t length) noexcept override;
   // A pipe whose writer has gone away is the end of the data, not a failure.
   int read(Channel channel, std::uint8_t* buffer, std::size_t capacity,
            std::size_t& delivered) noexcept override;

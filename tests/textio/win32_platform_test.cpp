@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -134,6 +135,24 @@ TEST_F(Win32PlatformTest, WriteAtPutsTheBytesAtTheOffset) {
   ASSERT_EQ(platform.writeAt(channel, 8, bytes + 5, 1, taken), 0);
   EXPECT_EQ(platform.release(channel), 0);
   EXPECT_EQ(contents("out"), std::string("ababef\0\0f", 9));
+}
+
+TEST_F(Win32PlatformTest, CutBackKeepsTheFirstBytesOfTheFileAndLeavesDevicesAlone) {
+  Channel channel = -1;
+  ASSERT_EQ(platform.createForWriting(path("out").c_str(), channel), 0);
+  const std::uint8_t bytes[] = {'a', 'b', 'c', 'd', 'e', 'f'};
+  std::size_t taken = 0;
+  ASSERT_EQ(platform.writeAt(channel, 0, bytes, sizeof bytes, taken), 0);
+  EXPECT_EQ(platform.cutBack(channel, 4), 0);
+  // The next write-out at the cut goes on where the kept bytes end.
+  ASSERT_EQ(platform.writeAt(channel, 4, bytes, 1, taken), 0);
+  EXPECT_EQ(platform.cutBack(channel, std::numeric_limits<std::uint64_t>::max()),
+            code(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(platform.release(channel), 0);
+  EXPECT_EQ(contents("out"), "abcda");
+  ASSERT_EQ(platform.createForWriting("NUL", channel), 0);
+  EXPECT_EQ(platform.cutBack(channel, 0), 0);
+  EXPECT_EQ(platform.release(channel), 0);
 }
 
 TEST_F(Win32PlatformTest, AFailedTransferReportsAPlatformCode) {
