@@ -184,13 +184,20 @@ inline constexpr std::size_t kNumberScanSlack = 8;
   // the random sign: (p ^ ~0) - ~0 = ~p + 1 = -p, and (p ^ 0) - 0 = p.
   const std::uint32_t negateMask = 0u - static_cast<std::uint32_t>(exponentNegative);
   const auto first = static_cast<std::uint32_t>(text[i] - '0');
-  const auto second = static_cast<std::uint32_t>(text[i + 1] - '0');
-  if (first <= 9 && second <= 9 && static_cast<std::uint8_t>(text[i + 2] - '0') > 9) {
-    // Two digits, as most exponents of a listing have: no limit to hold and
-    // no range to test.
-    out.writtenExponent =
-        static_cast<std::int32_t>(((first * 10 + second) ^ negateMask) - negateMask);
-    return i + 2;
+  if (first <= 9) {
+    // One or two digits, as most exponents of a listing have: no limit to
+    // hold and no range to test. A listing writes its exponents in one
+    // width, so the branch on the width follows it.
+    const auto second = static_cast<std::uint32_t>(text[i + 1] - '0');
+    if (second > 9) {
+      out.writtenExponent = static_cast<std::int32_t>((first ^ negateMask) - negateMask);
+      return i + 1;
+    }
+    if (static_cast<std::uint8_t>(text[i + 2] - '0') > 9) {
+      out.writtenExponent =
+          static_cast<std::int32_t>(((first * 10 + second) ^ negateMask) - negateMask);
+      return i + 2;
+    }
   }
   const std::size_t digitsStart = i + (text[i] == '$' ? 1 : 0);
   std::uint32_t pattern = 0;

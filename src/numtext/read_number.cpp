@@ -140,12 +140,11 @@ NumberRead::Kind readNumberAt(textio::TextReader& reader, bool& lookMayEnd, Exte
     view = reader.scanView();
     p = view.begin;
     while (*p <= kLastSeparatorByte && *p != textio::kEofMark) ++p;
-    if (p != view.end) {
-      if (*p != textio::kEofMark) break;  // a token byte
-      reader.consumeTo(p);
-      return kValue;  // a 0x1A byte
-    }
+    // A byte above 20h stands inside the view, since the end mark stops the
+    // loop at its end: one test tells a token from both ends.
+    if (*p != textio::kEofMark) break;
     reader.consumeTo(p);
+    if (p != view.end) return kValue;             // a 0x1A byte
     if (!reader.refillScanView()) return kValue;  // no token: +0, no code
   }
 

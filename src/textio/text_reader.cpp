@@ -30,9 +30,9 @@ bool TextReader::refill() noexcept {
     useOwnBuffer(0);
     return false;
   }
-  int code = 0;
+  int& code = placeCode_;
   std::size_t fill = 0;
-  PlaceRead got;
+  PlaceRead& got = placeRead_;
   if (platform_->readInPlace(channel_, kTextBufferSize, code, got)) {
     CONVERTER_PRECONDITION(got.delivered <= kTextBufferSize);
     if (code == 0 && got.delivered != 0) {
@@ -42,7 +42,8 @@ bool TextReader::refill() noexcept {
       return true;
     }
   } else {
-    std::size_t delivered = 0;
+    std::size_t& delivered = got.delivered;
+    delivered = 0;
     code = platform_->read(channel_, buffer_, kTextBufferSize, delivered);
     // A platform never delivers more than asked; the clamp keeps at most
     // 128 bytes to a refill even if one misbehaves.

@@ -162,6 +162,11 @@ class TextReader : public TextFile {
   const std::uint8_t* end_ = buffer_;
   const std::uint8_t* scanEnd_ = buffer_;
   bool atPhysicalEnd_ = false;  // a refill delivered no bytes: the file has ended
+  // What the platform gives back from a refill, held here so that a refill
+  // takes the address of no local: a hardened build guards the stack of
+  // every function that does, and refills run every 128 bytes.
+  int placeCode_ = 0;
+  PlaceRead placeRead_;
 };
 
 }  // namespace textio
