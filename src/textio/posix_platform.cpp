@@ -4,11 +4,13 @@
 #include <sys/file.h>
 #include <sys/select.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "textio/io_result.h"
@@ -254,6 +256,95 @@ int PosixPlatform::writeAt(Channel channel, std::uint64_t offset, const std::uin
   return transferRetrying([&] { return calls_->pwrite(channel, bytes, count, at); }, taken);
 }
 
+namespace {
+
+// Whether the system's list of locks (/proc/locks, where there is one)
+// shows a flock(2) lock on the file of device and inode, and its holder's
+// process id in holder (0 when not shown). Reading the list takes no lock:
+// flock(2) has no call that only asks, as fcntl(F_GETLK) has. A line reads
+// "N: FLOCK  ADVISORY  WRITE PID MAJOR:MINOR:INODE START END", the device's
+// numbers in hexadecimal; a waiter's line has "->" after its number and
+// holds nothing.
+bool flockShownOn(const PosixSystemCalls& calls, dev_t device, ino_t inode,
+                  std::int64_t& holder) noexcept {
+  Channel fd = -1;
+  if (openRetrying(calls, "/proc/locks", O_RDONLY | O_CLOEXEC, 0, fd) != 0) return false;
+  // A line longer than the buffer is no lock's line of interest: its rest
+  // is passed over.
+  char line[256];
+  std::size_t length = 0;
+  bool overlong = false;
+  bool found = false;
+  const auto judge = [&] {
+    // The fields, split at blanks: number, kind, mode, access, holder, file.
+    const char* field[6] = {};
+    std::size_t fields = 0;
+    for (std::size_t k = 0; k < length && fields < 6; ++k) {
+      if (line[k] != ' ' && (k == 0 || line[k - 1] == ' ')) field[fields++] = line + k;
+    }
+    line[length] = '\0';
+    if (fields < 6 || std::strncmp(field[1], "FLOCK ", 6) != 0) return;
+    // Reads the digits at text in base up to a byte that is none; false
+    // when there is none or the stop is not the byte expected.
+    const auto number = [](const char*& text, unsigned base, char stop, unsigned long long& value) {
+      value = 0;
+      const char* start = text;
+      for (;; ++text) {
+        const char c = *text;
+        unsigned digit = 0;
+        if (c >= '0' && c <= '9') {
+          digit = static_cast<unsigned>(c - '0');
+        } else if (base == 16 && c >= 'a' && c <= 'f') {
+          digit = static_cast<unsigned>(c - 'a' + 10);
+        } else {
+          break;
+        }
+        value = value * base + digit;
+      }
+      if (text == start || *text != stop) return false;
+      if (stop != ' ') ++text;
+      return true;
+    };
+    const char* text = field[4];
+    unsigned long long id = 0;
+    unsigned long long major = 0;
+    unsigned long long minor = 0;
+    unsigned long long fileNumber = 0;
+    if (!number(text, 10, ' ', id)) return;
+    text = field[5];
+    if (number(text, 16, ':', major) && number(text, 16, ':', minor) &&
+        number(text, 10, ' ', fileNumber) && major == ::major(device) && minor == ::minor(device) &&
+        fileNumber == static_cast<unsigned long long>(inode)) {
+      found = true;
+      holder = static_cast<std::int64_t>(id);
+    }
+  };
+  char chunk[4096];
+  for (;;) {
+    std::size_t got = 0;
+    if (transferRetrying([&] { return calls.read(fd, chunk, sizeof chunk); }, got) != 0 ||
+        got == 0) {
+      break;
+    }
+    for (std::size_t i = 0; i < got && !found; ++i) {
+      if (chunk[i] == '\n') {
+        if (!overlong) judge();
+        length = 0;
+        overlong = false;
+      } else if (length + 1 < sizeof line) {
+        line[length++] = chunk[i];
+      } else {
+        overlong = true;
+      }
+    }
+    if (found) break;
+  }
+  calls.close(fd);
+  return found;
+}
+
+}  // namespace
+
 FileLook PosixPlatform::lookAtFile(const char* name, Channel compared) noexcept {
   FileLook look;
   struct stat info {};
@@ -305,6 +396,7 @@ FileLook PosixPlatform::lookAtFile(const char* name, Channel compared) noexcept 
     look.holder = whole.l_pid;
   }
   calls_->close(fd);
+  if (!look.held) look.held = flockShownOn(*calls_, info.st_dev, info.st_ino, look.holder);
   return look;
 }
 

@@ -94,9 +94,11 @@ class PosixPlatform final : public Platform {
   // stat(2) and access(2) of the name and of its folder; an ordinary file
   // that this process may read is opened for reading alone, without
   // waiting, to ask fcntl(F_GETLK) whether another process holds the write
-  // lock that lockForWriting would take, and released at once. A file held
-  // only by flock(2), or one this process may not read, is not seen as
-  // held: that needs a lock taken.
+  // lock that lockForWriting would take, and released at once; then the
+  // system's list of locks (/proc/locks, on Linux) is read for a flock(2)
+  // lock on the file, which flock itself cannot ask about without taking
+  // one. Where there is no such list a file held only by flock(2), and
+  // anywhere one this process may not read, is not seen as held.
   FileLook lookAtFile(const char* name, Channel compared) noexcept override;
   int release(Channel channel) noexcept override;
   bool isCharacterDevice(Channel channel) noexcept override;

@@ -5,6 +5,7 @@
 // the converter then does.
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -306,6 +307,20 @@ TEST_F(EndToEnd, CheckTellsATableTheConverterCannotTake) {
                  "(process " +
                  std::to_string(::getpid()) + "): the converter would refuse it now"));
   EXPECT_EQ(readFile(directory / "held.CSV"), "old");
+
+  // The same table held by flock alone, which the converter refuses too.
+  const int flocked = ::open((directory / "held.CSV").c_str(), O_RDONLY);
+  ASSERT_GE(flocked, 0);
+  ASSERT_EQ(::flock(flocked, LOCK_EX | LOCK_NB), 0);
+  report = reportOn(directory, {"held"});
+  const Outcome refused = runTool(directory, {"held"});
+  ::close(flocked);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(report.status, 1);
+  EXPECT_TRUE(
+      report.has("Table: \"held.CSV\": held by a running converter or another program "
+                 "(process " +
+                 std::to_string(::getpid()) + "): the converter would refuse it now"));
 }
 
 // The modification and change times of a file, in nanoseconds.
