@@ -42,8 +42,7 @@ ci_packages="$test_packages dpkg-dev file clang clang-format libclang-rt-dev
 # make, GNU parallel, R and pandas for the tests that run the README's
 # Makefile, its parallel recipe (on this machine), its R lines and its
 # pandas lines as written; without them those tests are counted as skipped.
-# R and pandas come with the packages they recommend (some 50 MB and 20 MB
-# of downloads).
+# R and pandas come with the packages they recommend.
 ci_packages="$ci_packages make parallel r-base-core python3-pandas"
 
 case "${1-}" in
