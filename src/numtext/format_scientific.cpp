@@ -77,9 +77,9 @@ void formatShortDecimalCell(const ShortDecimal& shown, textio::LineText& text) n
   constexpr std::size_t kGroup = 8;
   if (shown.count <= kGroup) {
     // The digits fill the first group alone, which needs no division.
-    detail::writeCellTextOfGroups(
+    detail::writeCellTextOfGroup(
         cell, shown.negative, shown.exponent,
-        static_cast<std::uint32_t>(shown.digits * detail::kTenPowers[kGroup - shown.count]), 0);
+        static_cast<std::uint32_t>(shown.digits * detail::kTenPowers[kGroup - shown.count]));
     return;
   }
   detail::writeRoundedCellText(cell, shown.negative, shown.exponent,

@@ -82,8 +82,9 @@ static_assert(textLength(kCellDigitCount) == static_cast<std::size_t>(kCellWidth
 inline constexpr int kCellExponentLimit = 309;
 
 // kCellExponentTexts[E + kCellExponentLimit]: "E", the exponent sign and
-// |E| as four digits, as the low six bytes of a word (the first character in
-// the lowest byte; the top two bytes are 0).
+// |E| as four digits in bytes 1 to 6 of a word (the first character in byte
+// 1, counting from the lowest; bytes 0 and 7 are 0): the last eight bytes of
+// a cell text, whose byte 0 is its 15th digit.
 inline constexpr std::array<std::uint64_t, 2 * kCellExponentLimit + 1> kCellExponentTexts = [] {
   std::array<std::uint64_t, 2 * kCellExponentLimit + 1> texts{};
   for (int e = -kCellExponentLimit; e <= kCellExponentLimit; ++e) {
@@ -96,7 +97,20 @@ inline constexpr std::array<std::uint64_t, 2 * kCellExponentLimit + 1> kCellExpo
                                 static_cast<char>('0' + magnitude % 10)};
     std::uint64_t word = 0;
     for (int i = 5; i >= 0; --i) word = (word << 8) | static_cast<unsigned char>(characters[i]);
-    texts[static_cast<std::size_t>(e + kCellExponentLimit)] = word;
+    texts[static_cast<std::size_t>(e + kCellExponentLimit)] = word << 8;
+  }
+  return texts;
+}();
+
+// kFourDigitTexts[q] for q < 10^4: the four digits of q, with leading
+// zeros, as the bytes of a 32-bit word, the first digit in the lowest byte.
+// A cell of at most eight significant digits takes them from two look-ups,
+// in place of a conversion of both groups.
+inline constexpr std::array<std::uint32_t, 10000> kFourDigitTexts = [] {
+  std::array<std::uint32_t, 10000> texts{};
+  for (std::uint32_t q = 0; q < 10000; ++q) {
+    texts[q] = (q / 1000 + '0') | ((q / 100 % 10 + '0') << 8) | ((q / 10 % 10 + '0') << 16) |
+               ((q % 10 + '0') << 24);
   }
   return texts;
 }();
@@ -116,8 +130,36 @@ inline void writeCellTextOfGroups(char* text, bool negative, int exponent, std::
   text[0] = negative ? '-' : ' ';
   text[1] = text[2];  // the first digit
   text[2] = '.';
-  storeWordLowFirst(kCellExponentTexts[static_cast<std::size_t>(exponent + kCellExponentLimit)],
-                    text + 17);
+  storeWordLowFirst(
+      kCellExponentTexts[static_cast<std::size_t>(exponent + kCellExponentLimit)] >> 8, text + 17);
+}
+
+// writeCellTextOfGroups with low = 0, for a number of at most eight
+// significant digits: its group split into four-digit halves looked up in
+// kFourDigitTexts, and the sign, the first digit, the point, the next 14
+// digits (zeros from the ninth on) and the exponent part from
+// kCellExponentTexts laid out in three words by shifts and masks, each
+// stored at once. text[23] is overwritten. Domain: text has room for 24
+// characters, high below 10^8, |exponent| <= kCellExponentLimit.
+inline void writeCellTextOfGroup(char* text, bool negative, int exponent,
+                                 std::uint32_t high) noexcept {
+  CONVERTER_PRECONDITION(high < 100000000 && exponent >= -kCellExponentLimit &&
+                         exponent <= kCellExponentLimit);
+  constexpr std::uint32_t kTenToFour = 10000;
+  const std::uint64_t first = kFourDigitTexts[high / kTenToFour];   // digits 1 to 4
+  const std::uint64_t second = kFourDigitTexts[high % kTenToFour];  // 5 to 8
+  constexpr std::uint64_t kLowByte = 0xFF;
+  constexpr std::uint64_t kZeros = 0x3030303030303030u;  // "0" in every byte
+  const std::uint64_t sign = static_cast<unsigned char>(negative ? '-' : ' ');
+  // Bytes 0 to 7: the sign, digit 1, the point, digits 2 to 6.
+  storeWordLowFirst(sign | ((first & kLowByte) << 8) | (std::uint64_t{'.'} << 16) |
+                        ((first & ~kLowByte) << 16) | (second << 48),
+                    text);
+  // Bytes 8 to 15: digits 7 and 8, then zeros.
+  storeWordLowFirst((second >> 16) | (kZeros << 16), text + 8);
+  // Bytes 16 to 23: a zero and the exponent part.
+  storeWordLowFirst(
+      '0' | kCellExponentTexts[static_cast<std::size_t>(exponent + kCellExponentLimit)], text + 16);
 }
 
 // The cell's 23 characters at text[0..22] from the 18-digit integer already
