@@ -74,12 +74,23 @@ void formatShortDecimalCell(const ShortDecimal& shown, textio::LineText& text) n
                          shown.exponent >= -kShortDecimalExponentLimit &&
                          shown.exponent <= kShortDecimalExponentLimit);
   char* const cell = text.resizeForOverwrite(detail::textLength(detail::kCellDigitCount));
-  constexpr std::size_t kGroup = 8;
-  if (shown.count <= kGroup) {
-    // The digits fill the first group alone, which needs no division.
-    detail::writeCellTextOfGroup(
+  constexpr std::size_t kHalf = 4;
+  constexpr std::size_t kGroup = 2 * kHalf;
+  if (shown.count <= kHalf) {
+    // The digits fill the first half alone: no split.
+    detail::writeCellTextOfHalves(
         cell, shown.negative, shown.exponent,
-        static_cast<std::uint32_t>(shown.digits * detail::kTenPowers[kGroup - shown.count]));
+        static_cast<std::uint32_t>(shown.digits * detail::kTenPowers[kHalf - shown.count]), 0);
+    return;
+  }
+  if (shown.count <= kGroup) {
+    // The digits fill the first group alone, which needs no division of
+    // 64 bits.
+    const auto group =
+        static_cast<std::uint32_t>(shown.digits * detail::kTenPowers[kGroup - shown.count]);
+    constexpr std::uint32_t kTenToFour = 10000;
+    detail::writeCellTextOfHalves(cell, shown.negative, shown.exponent, group / kTenToFour,
+                                  group % kTenToFour);
     return;
   }
   detail::writeRoundedCellText(cell, shown.negative, shown.exponent,

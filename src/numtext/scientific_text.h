@@ -134,20 +134,19 @@ inline void writeCellTextOfGroups(char* text, bool negative, int exponent, std::
       kCellExponentTexts[static_cast<std::size_t>(exponent + kCellExponentLimit)] >> 8, text + 17);
 }
 
-// writeCellTextOfGroups with low = 0, for a number of at most eight
-// significant digits: its group split into four-digit halves looked up in
+// writeCellTextOfGroups with high = upper * 10^4 + lower and low = 0, for a
+// number of at most eight significant digits: the halves looked up in
 // kFourDigitTexts, and the sign, the first digit, the point, the next 14
 // digits (zeros from the ninth on) and the exponent part from
 // kCellExponentTexts laid out in three words by shifts and masks, each
 // stored at once. text[23] is overwritten. Domain: text has room for 24
-// characters, high below 10^8, |exponent| <= kCellExponentLimit.
-inline void writeCellTextOfGroup(char* text, bool negative, int exponent,
-                                 std::uint32_t high) noexcept {
-  CONVERTER_PRECONDITION(high < 100000000 && exponent >= -kCellExponentLimit &&
+// characters, upper and lower below 10^4, |exponent| <= kCellExponentLimit.
+inline void writeCellTextOfHalves(char* text, bool negative, int exponent, std::uint32_t upper,
+                                  std::uint32_t lower) noexcept {
+  CONVERTER_PRECONDITION(upper < 10000 && lower < 10000 && exponent >= -kCellExponentLimit &&
                          exponent <= kCellExponentLimit);
-  constexpr std::uint32_t kTenToFour = 10000;
-  const std::uint64_t first = kFourDigitTexts[high / kTenToFour];   // digits 1 to 4
-  const std::uint64_t second = kFourDigitTexts[high % kTenToFour];  // 5 to 8
+  const std::uint64_t first = kFourDigitTexts[upper];   // digits 1 to 4
+  const std::uint64_t second = kFourDigitTexts[lower];  // 5 to 8
   constexpr std::uint64_t kLowByte = 0xFF;
   constexpr std::uint64_t kZeros = 0x3030303030303030u;  // "0" in every byte
   const std::uint64_t sign = static_cast<unsigned char>(negative ? '-' : ' ');

@@ -380,12 +380,12 @@ TEST(WriteCellText, LaysOutTheCellAsTheCompositionDoes) {
   }
 }
 
-// The one-group cell of a number of at most eight digits against the
-// two-group cell with a zero second group: every first and second half of
+// The cell of a number of at most eight digits from the halves of its group
+// against the two-group cell with a zero second group: every first and second half of
 // the group at its edges (0, 9999 and the powers of ten), every digit in
 // every place, both signs, and the exponents at the ends and at the carries
 // of their digits.
-TEST(WriteCellText, OneGroupLaysOutTheCellAsTwoGroupsDo) {
+TEST(WriteCellText, HalvesOfOneGroupLayOutTheCellAsTwoGroupsDo) {
   std::vector<std::uint32_t> halves = {0, 1, 9, 10, 99, 100, 999, 1000, 5000, 9999};
   for (std::uint32_t digit = 1; digit <= 9; ++digit) {
     for (std::uint32_t place = 1; place < 10000; place *= 10) halves.push_back(digit * place);
@@ -399,7 +399,7 @@ TEST(WriteCellText, OneGroupLaysOutTheCellAsTwoGroupsDo) {
           char expected[25];
           char actual[25];
           detail::writeCellTextOfGroups(expected, negative, exponent, group, 0);
-          detail::writeCellTextOfGroup(actual, negative, exponent, group);
+          detail::writeCellTextOfHalves(actual, negative, exponent, upper, lower);
           ASSERT_EQ(std::string_view(actual, 23), std::string_view(expected, 23))
               << group << " E " << exponent;
         }
