@@ -1,6 +1,5 @@
 #include "convert_rows.h"
 
-#include <cmath>
 
 #include "numtext/extended_real.h"
 #include "numtext/format_scientific.h"
@@ -27,11 +26,7 @@ bool convertValue(ConverterState& state, std::int16_t& code) noexcept {
     // the result is an infinity, which no cell can show and which ends the
     // data, so every value before it is finite. No flag is read in the run,
     // so its common path raises none.
-    const double cellValue = read.value().toDouble<numtext::FlagRaising::kSkip>();
-    finite = std::isfinite(cellValue);
-    if (finite) [[likely]] {
-      numtext::formatScientific(cellValue, numtext::kCellWidth, state.lineBuffer);
-    }
+    finite = numtext::formatRoundedCell(read.value(), state.lineBuffer);
   }
   if (finite) [[likely]] {
     // The text of a finite value starts with its sign and one digit, so its

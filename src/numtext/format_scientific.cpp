@@ -1,6 +1,7 @@
 #include "numtext/format_scientific.h"
 
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -35,17 +36,9 @@ void fitIntoField(std::string_view text, std::int16_t width, textio::LineText& r
   result.append(text);
 }
 
+// Every value, width and class by the same steps; a table cell's text comes
+// from formatRoundedCell, whose common path is these steps in integer code.
 void formatScientific(double value, std::int16_t width, textio::LineText& text) noexcept {
-  const auto bits = std::bit_cast<std::uint64_t>(value);
-  if (width == kCellWidth && static_cast<unsigned>(((bits >> 52) & 0x7FF) - 1) < 0x7FEu)
-      [[likely]] {
-    // A normal double in a table cell: both stages in integer code, which
-    // raise no flag, so one clearing leaves them all clear.
-    clearArithmeticFlags();
-    detail::writeCellText(text.resizeForOverwrite(detail::textLength(detail::kCellDigitCount)),
-                          (bits >> 63) != 0, scaleNormalDoubleToEighteenDigits(bits));
-    return;
-  }
   const ConversionFlagsScope flagsScope;
   const int s = significantDigitsForWidth(width);
   const ExtendedReal widened = ExtendedReal::fromDouble(value);
@@ -65,6 +58,25 @@ void formatScientific(double value, std::int16_t width, textio::LineText& text) 
   // The flags are cleared on the way out whatever they are.
   const ScaledDecimal scaled = scaleToEighteenDigits<FlagRaising::kSkip>(widened.absolute());
   composeScientific(widened.isNegative(), scaled.exponent, scaled.digits, s, width, text);
+}
+
+bool formatRoundedCell(const ExtendedReal& value, textio::LineText& text) noexcept {
+  const int doubleField = value.exponentField() - detail::kDoubleFieldShift;
+  if (detail::isNormalDoubleAfterCarry(doubleField)) [[likely]] {
+    // A normal double: its bits go straight to the arithmetic stage, with no
+    // test of its finiteness and class. Both stages in integer code, which
+    // raise no flag, so one clearing leaves them all clear.
+    clearArithmeticFlags();
+    detail::writeCellText(
+        text.resizeForOverwrite(detail::textLength(detail::kCellDigitCount)), value.isNegative(),
+        scaleNormalDoubleToEighteenDigits(std::bit_cast<std::uint64_t>(
+            detail::roundToNormalDouble<FlagRaising::kSkip>(0, doubleField, value.significand()))));
+    return true;
+  }
+  const double rounded = value.toDouble<FlagRaising::kSkip>();
+  if (!std::isfinite(rounded)) return false;
+  formatScientific(rounded, kCellWidth, text);
+  return true;
 }
 
 void formatShortDecimalCell(const ShortDecimal& shown, textio::LineText& text) noexcept {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "numtext/extended_real.h"
 #include "numtext/short_decimal.h"
 #include "textio/line_text.h"
 
@@ -22,6 +23,14 @@ inline constexpr std::int16_t kCellWidth = 23;
 // 255 act as 255. Runs in conversion mode and leaves every arithmetic flag
 // clear; never fails.
 void formatScientific(double value, std::int16_t width, textio::LineText& text) noexcept;
+
+// A table cell from the value that the reading gives: when value rounds
+// (once, to nearest with ties to even) to a finite double, formatScientific
+// of that double with width kCellWidth, stored into text, and true;
+// otherwise false, and text unchanged. The rounded double is not packed and
+// tested again: a normal one goes straight to the cell's integer path.
+// Domain: value finite.
+bool formatRoundedCell(const ExtendedReal& value, textio::LineText& text) noexcept;
 
 // The text that formatScientific gives with width kCellWidth for the double nearest
 // to the value of a token with a ShortDecimal (digits not 0), stored into
