@@ -60,7 +60,7 @@ void formatScientific(double value, std::int16_t width, textio::LineText& text) 
   composeScientific(widened.isNegative(), scaled.exponent, scaled.digits, s, width, text);
 }
 
-bool formatRoundedCell(const ExtendedReal& value, textio::LineText& text) noexcept {
+bool formatRoundedCell(const ExtendedReal& value, textio::LineText& text, char point) noexcept {
   const int doubleField = value.exponentField() - detail::kDoubleFieldShift;
   if (detail::isNormalDoubleAfterCarry(doubleField)) [[likely]] {
     // A normal double: its bits go straight to the arithmetic stage, with no
@@ -69,17 +69,22 @@ bool formatRoundedCell(const ExtendedReal& value, textio::LineText& text) noexce
     clearArithmeticFlags();
     detail::writeCellText(
         text.resizeForOverwrite(detail::textLength(detail::kCellDigitCount)), value.isNegative(),
+        point,
         scaleNormalDoubleToEighteenDigits(std::bit_cast<std::uint64_t>(
             detail::roundToNormalDouble<FlagRaising::kSkip>(0, doubleField, value.significand()))));
     return true;
   }
   const double rounded = value.toDouble<FlagRaising::kSkip>();
   if (!std::isfinite(rounded)) return false;
+  // Zero or subnormal: the general steps, whose text has its "." at
+  // kCellPointPlace like every finite value's.
   formatScientific(rounded, kCellWidth, text);
+  text.setAt(kCellPointPlace, point);
   return true;
 }
 
-void formatShortDecimalCell(const ShortDecimal& shown, textio::LineText& text) noexcept {
+void formatShortDecimalCell(const ShortDecimal& shown, textio::LineText& text,
+                            char point) noexcept {
   CONVERTER_PRECONDITION(shown.count >= 1 && shown.count <= 15 &&
                          shown.digits >= detail::kTenPowers[shown.count - 1u] &&
                          shown.digits < detail::kTenPowers[shown.count] &&
@@ -91,7 +96,7 @@ void formatShortDecimalCell(const ShortDecimal& shown, textio::LineText& text) n
   if (shown.count <= kHalf) {
     // The digits fill the first half alone: no split.
     detail::writeCellTextOfHalves(
-        cell, shown.negative, shown.exponent,
+        cell, shown.negative, point, shown.exponent,
         static_cast<std::uint32_t>(shown.digits * detail::kTenPowers[kHalf - shown.count]), 0);
     return;
   }
@@ -101,11 +106,11 @@ void formatShortDecimalCell(const ShortDecimal& shown, textio::LineText& text) n
     const auto group =
         static_cast<std::uint32_t>(shown.digits * detail::kTenPowers[kGroup - shown.count]);
     constexpr std::uint32_t kTenToFour = 10000;
-    detail::writeCellTextOfHalves(cell, shown.negative, shown.exponent, group / kTenToFour,
+    detail::writeCellTextOfHalves(cell, shown.negative, point, shown.exponent, group / kTenToFour,
                                   group % kTenToFour);
     return;
   }
-  detail::writeRoundedCellText(cell, shown.negative, shown.exponent,
+  detail::writeRoundedCellText(cell, shown.negative, point, shown.exponent,
                                shown.digits * detail::kTenPowers[kDigitCount - shown.count]);
 }
 

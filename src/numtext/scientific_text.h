@@ -117,32 +117,33 @@ inline constexpr std::array<std::uint32_t, 10000> kFourDigitTexts = [] {
 
 // The cell's 23 characters at text[0..22] from its first 16 digits as two
 // groups of eight (the 16th digit is not shown), each written as one word at
-// text[2..17]; the first digit is then copied to text[1], the "." takes its
-// place, and the exponent part from kCellExponentTexts covers the 16th
+// text[2..17]; the first digit is then copied to text[1], point (the "."
+// or the character that the table shows in its place) takes its place, and
+// the exponent part from kCellExponentTexts covers the 16th
 // digit: no division for the first digit alone. text[23] and text[24] are
 // overwritten. Domain: text has room for 25 characters, high and low below
 // 10^8, |exponent| <= kCellExponentLimit.
-inline void writeCellTextOfGroups(char* text, bool negative, int exponent, std::uint32_t high,
-                                  std::uint32_t low) noexcept {
+inline void writeCellTextOfGroups(char* text, bool negative, char point, int exponent,
+                                  std::uint32_t high, std::uint32_t low) noexcept {
   CONVERTER_PRECONDITION(high < 100000000 && low < 100000000 && exponent >= -kCellExponentLimit &&
                          exponent <= kCellExponentLimit);
   writeSixteenDigits(high, low, text + 2);
   text[0] = negative ? '-' : ' ';
   text[1] = text[2];  // the first digit
-  text[2] = '.';
+  text[2] = point;
   storeWordLowFirst(
       kCellExponentTexts[static_cast<std::size_t>(exponent + kCellExponentLimit)] >> 8, text + 17);
 }
 
 // writeCellTextOfGroups with high = upper * 10^4 + lower and low = 0, for a
 // number of at most eight significant digits: the halves looked up in
-// kFourDigitTexts, and the sign, the first digit, the point, the next 14
+// kFourDigitTexts, and the sign, the first digit, point, the next 14
 // digits (zeros from the ninth on) and the exponent part from
 // kCellExponentTexts laid out in three words by shifts and masks, each
 // stored at once. text[23] is overwritten. Domain: text has room for 24
 // characters, upper and lower below 10^4, |exponent| <= kCellExponentLimit.
-inline void writeCellTextOfHalves(char* text, bool negative, int exponent, std::uint32_t upper,
-                                  std::uint32_t lower) noexcept {
+inline void writeCellTextOfHalves(char* text, bool negative, char point, int exponent,
+                                  std::uint32_t upper, std::uint32_t lower) noexcept {
   CONVERTER_PRECONDITION(upper < 10000 && lower < 10000 && exponent >= -kCellExponentLimit &&
                          exponent <= kCellExponentLimit);
   const std::uint64_t first = kFourDigitTexts[upper];   // digits 1 to 4
@@ -151,7 +152,8 @@ inline void writeCellTextOfHalves(char* text, bool negative, int exponent, std::
   constexpr std::uint64_t kZeros = 0x3030303030303030u;  // "0" in every byte
   const std::uint64_t sign = static_cast<unsigned char>(negative ? '-' : ' ');
   // Bytes 0 to 7: the sign, digit 1, the point, digits 2 to 6.
-  storeWordLowFirst(sign | ((first & kLowByte) << 8) | (std::uint64_t{'.'} << 16) |
+  storeWordLowFirst(sign | ((first & kLowByte) << 8) |
+                        (std::uint64_t{static_cast<unsigned char>(point)} << 16) |
                         ((first & ~kLowByte) << 16) | (second << 48),
                     text);
   // Bytes 8 to 15: digits 7 and 8, then zeros.
@@ -161,13 +163,14 @@ inline void writeCellTextOfHalves(char* text, bool negative, int exponent, std::
       '0' | kCellExponentTexts[static_cast<std::size_t>(exponent + kCellExponentLimit)], text + 16);
 }
 
-// The cell's 23 characters at text[0..22] from the 18-digit integer already
-// rounded half up to 15 digits (rounded < 10^18; its last three digits are
-// not shown), by writeCellTextOfGroups. text[23] and text[24] are
+// The cell's 23 characters at text[0..22], with point in the place of the
+// ".", from the 18-digit integer already rounded half up to 15 digits
+// (rounded < 10^18; its last three digits are not shown), by
+// writeCellTextOfGroups. text[23] and text[24] are
 // overwritten. Domain: text has room for 25 characters, rounded < 10^18,
 // |exponent| <= kCellExponentLimit (the exponent after a carry off the front
 // included).
-inline void writeRoundedCellText(char* text, bool negative, int exponent,
+inline void writeRoundedCellText(char* text, bool negative, char point, int exponent,
                                  std::uint64_t rounded) noexcept {
   CONVERTER_PRECONDITION(rounded < kTenToEighteen);
   constexpr std::uint64_t kTenToTen = 10000000000;
@@ -179,26 +182,27 @@ inline void writeRoundedCellText(char* text, bool negative, int exponent,
   constexpr std::uint32_t kQuarterTenToTen = kTenToTen / 4;
   const std::uint32_t rest = static_cast<std::uint32_t>(rounded >> 2) -
                              static_cast<std::uint32_t>(high) * kQuarterTenToTen;
-  writeCellTextOfGroups(text, negative, exponent, static_cast<std::uint32_t>(high), rest / 25);
+  writeCellTextOfGroups(text, negative, point, exponent, static_cast<std::uint32_t>(high),
+                        rest / 25);
 }
 
-// The cell's 23 characters at text[0..22] from the scaled value: its 18
-// digits rounded half up to kCellDigitCount (a carry off the front gives "1"
-// and E + 1) and written by writeRoundedCellText. text[23] and text[24] are
+// The cell's 23 characters at text[0..22], with point in the place of the
+// ".", from the scaled value: its 18 digits rounded half up to kCellDigitCount (a carry off the
+// front gives "1" and E + 1) and written by writeRoundedCellText. text[23] and text[24] are
 // overwritten. Domain: text has room for 25 characters, scaled.digits <
 // 10^18, |scaled.exponent| <= kCellExponentLimit - 1 (one more after a
 // carry).
-inline void writeCellText(char* text, bool negative, ScaledDecimal scaled) noexcept {
+inline void writeCellText(char* text, bool negative, char point, ScaledDecimal scaled) noexcept {
   CONVERTER_PRECONDITION(scaled.digits < kTenToEighteen && scaled.exponent > -kCellExponentLimit &&
                          scaled.exponent < kCellExponentLimit);
   const RoundedDigits rounded = roundHalfUp(scaled.digits, kCellDigitCount);
   // The carry is written apart, so that the common case adds nothing to the
   // exponent.
   if (rounded.carriedOut) [[unlikely]] {
-    writeRoundedCellText(text, negative, scaled.exponent + 1, rounded.digits);
+    writeRoundedCellText(text, negative, point, scaled.exponent + 1, rounded.digits);
     return;
   }
-  writeRoundedCellText(text, negative, scaled.exponent, rounded.digits);
+  writeRoundedCellText(text, negative, point, scaled.exponent, rounded.digits);
 }
 
 }  // namespace detail

@@ -356,7 +356,7 @@ TEST(WriteCellText, LaysOutTheCellAsTheCompositionDoes) {
     textio::LineText expected;
     composeScientific(negative, exponent, digits, 15, 23, expected);
     char actual[25];
-    detail::writeCellText(actual, negative, {exponent, digits});
+    detail::writeCellText(actual, negative, '.', {exponent, digits});
     return std::string_view(actual, 23) == expected.view();
   };
   const std::uint64_t digitCases[] = {0,
@@ -403,8 +403,12 @@ TEST(WriteCellText, HalvesOfOneGroupLayOutTheCellAsTwoGroupsDo) {
         for (const bool negative : {false, true}) {
           char expected[25];
           char actual[25];
-          detail::writeCellTextOfGroups(expected, negative, exponent, group, 0);
-          detail::writeCellTextOfHalves(actual, negative, exponent, upper, lower);
+          detail::writeCellTextOfGroups(expected, negative, '.', exponent, group, 0);
+          detail::writeCellTextOfHalves(actual, negative, '.', exponent, upper, lower);
+          ASSERT_EQ(std::string_view(actual, 23), std::string_view(expected, 23))
+              << group << " E " << exponent;
+          detail::writeCellTextOfHalves(actual, negative, ',', exponent, upper, lower);
+          expected[kCellPointPlace] = ',';
           ASSERT_EQ(std::string_view(actual, 23), std::string_view(expected, 23))
               << group << " E " << exponent;
         }
@@ -454,7 +458,8 @@ TEST(FormatScientificCell, GivesTheTextOfTheGeneralPath) {
 // tie, and up through all ones into the next power of two, in every field
 // from below the subnormal doubles to beyond the largest double (where the
 // rounding gives an infinity and the text stays as it was), and random
-// ones. The flags are left clear.
+// ones. The flags are left clear, and a comma in the place of the point
+// changes that character alone.
 TEST(FormatRoundedCell, GivesTheCellOfTheRoundedDouble) {
   const std::uint64_t significands[] = {0x8000000000000000, 0x8000000000000400, 0x8000000000000401,
                                         0x8000000000000C00, 0x80000000000007FF, 0xFFFFFFFFFFFFF7FF,
@@ -468,7 +473,15 @@ TEST(FormatRoundedCell, GivesTheCellOfTheRoundedDouble) {
     const bool finite = formatRoundedCell(value, actual);
     if (finite != std::isfinite(rounded)) return false;
     if (finite && arithmeticFlags() != 0) return false;
-    return actual.view() == (finite ? formatted(rounded).view() : std::string_view("unchanged"));
+    if (actual.view() != (finite ? formatted(rounded).view() : std::string_view("unchanged"))) {
+      return false;
+    }
+    // With a comma in the place of the point, on the integer path and on
+    // the general one (zeros and subnormals) alike.
+    textio::LineText withComma(std::string_view("unchanged"));
+    if (formatRoundedCell(value, withComma, ',') != finite) return false;
+    if (finite) actual.setAt(kCellPointPlace, ',');
+    return withComma.view() == actual.view();
   };
   constexpr int kFieldShift = ExtendedReal::kExponentBias - 1023;
   for (int field = kFieldShift - 60; field <= kFieldShift + 0x7FF + 2; ++field) {
