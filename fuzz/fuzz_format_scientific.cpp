@@ -1,6 +1,6 @@
-// Any 64-bit pattern and width: the text has the promised shape, and a
-// normal double's table cell (width 23), formatted in one pass, is the text
-// of the stages one by one.
+// Any 64-bit pattern and width: the text has the promised shape; a finite
+// double's table cell (width 23) by the cell path of formatRoundedCell is
+// the same text; and a normal one's is the text of the stages one by one.
 
 #include <cstddef>
 #include <cstdint>
@@ -69,6 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkFiniteText(text.data() + pad, bodyLength, s, negative);
   }
   const std::uint64_t field = (bits >> 52) & 0x7FF;
+  if (width == 23 && field != 0x7FF) {
+    textio::LineText cell;
+    if (!numtext::formatRoundedCell(numtext::ExtendedReal::fromDouble(value), cell)) std::abort();
+    if (cell.view() != text.view()) std::abort();
+  }
   if (width == 23 && field != 0 && field != 0x7FF) {
     const numtext::ConversionFlagsScope flagsScope;
     const numtext::ScaledDecimal scaled =

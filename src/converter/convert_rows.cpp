@@ -1,7 +1,5 @@
 #include "convert_rows.h"
 
-#include <cmath>
-
 #include "numtext/extended_real.h"
 #include "numtext/format_scientific.h"
 #include "numtext/read_number.h"
@@ -21,29 +19,19 @@ bool convertValue(ConverterState& state, std::int16_t& code) noexcept {
   if (read.kind() == numtext::NumberRead::Kind::kShortDecimal) [[likely]] {
     // A number of few digits shows them as they stand: the formatting of
     // its double would give the same text, so the double is not formed.
-    numtext::formatShortDecimalCell(read.shortDecimal(), state.lineBuffer);
+    numtext::formatShortDecimalCell(read.shortDecimal(), state.lineBuffer, kDecimalComma);
   } else {
     // One rounding, to nearest with ties to even; beyond the largest double
     // the result is an infinity, which no cell can show and which ends the
     // data, so every value before it is finite. No flag is read in the run,
     // so its common path raises none.
-    const double cellValue = read.value().toDouble<numtext::FlagRaising::kSkip>();
-    finite = std::isfinite(cellValue);
-    if (finite) [[likely]] {
-      numtext::formatScientific(cellValue, numtext::kCellWidth, state.lineBuffer);
-    }
+    finite = numtext::formatRoundedCell(read.value(), state.lineBuffer, kDecimalComma);
   }
-  if (finite) [[likely]] {
-    // The text of a finite value starts with its sign and one digit, so its
-    // point is the first one and stands in its third place. The text fills
-    // the field of numtext::kCellWidth characters, so its third place needs
-    // no length test.
-    constexpr std::size_t kPointPlace = 2;
-    static_assert(numtext::kCellWidth > static_cast<std::int16_t>(kPointPlace));
-    CONVERTER_PRECONDITION(state.lineBuffer.length() > kPointPlace);
-    CONVERTER_PRECONDITION(state.lineBuffer.data()[kPointPlace] == kDecimalPoint.front());
-    state.lineBuffer.setAt(kPointPlace, kDecimalComma);
-  }
+  // The formatting puts the comma in the place of the point itself, with
+  // the rest of the cell, rather than a store of its own afterwards.
+  CONVERTER_PRECONDITION(!finite ||
+                         (state.lineBuffer[numtext::kCellPointPlace] == kDecimalComma &&
+                          state.lineBuffer.view().find(kDecimalPoint) == std::string_view::npos));
   // The end test comes first, but it is false while a code is pending, so a
   // pending failure always reaches the error test. Where the reading has
   // seen that the end test is false and no code is pending, both are known.

@@ -1,6 +1,7 @@
 #include "numtext/format_scientific.h"
 
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -35,17 +36,9 @@ void fitIntoField(std::string_view text, std::int16_t width, textio::LineText& r
   result.append(text);
 }
 
+// Every value, width and class by the same steps; a table cell's text comes
+// from formatRoundedCell, whose common path is these steps in integer code.
 void formatScientific(double value, std::int16_t width, textio::LineText& text) noexcept {
-  const auto bits = std::bit_cast<std::uint64_t>(value);
-  if (width == kCellWidth && static_cast<unsigned>(((bits >> 52) & 0x7FF) - 1) < 0x7FEu)
-      [[likely]] {
-    // A normal double in a table cell: both stages in integer code, which
-    // raise no flag, so one clearing leaves them all clear.
-    clearArithmeticFlags();
-    detail::writeCellText(text.resizeForOverwrite(detail::textLength(detail::kCellDigitCount)),
-                          (bits >> 63) != 0, scaleNormalDoubleToEighteenDigits(bits));
-    return;
-  }
   const ConversionFlagsScope flagsScope;
   const int s = significantDigitsForWidth(width);
   const ExtendedReal widened = ExtendedReal::fromDouble(value);
@@ -67,22 +60,57 @@ void formatScientific(double value, std::int16_t width, textio::LineText& text) 
   composeScientific(widened.isNegative(), scaled.exponent, scaled.digits, s, width, text);
 }
 
-void formatShortDecimalCell(const ShortDecimal& shown, textio::LineText& text) noexcept {
+bool formatRoundedCell(const ExtendedReal& value, textio::LineText& text, char point) noexcept {
+  const int doubleField = value.exponentField() - detail::kDoubleFieldShift;
+  if (detail::isNormalDoubleAfterCarry(doubleField)) [[likely]] {
+    // A normal double: its bits go straight to the arithmetic stage, with no
+    // test of its finiteness and class. Both stages in integer code, which
+    // raise no flag, so one clearing leaves them all clear.
+    clearArithmeticFlags();
+    detail::writeCellText(
+        text.resizeForOverwrite(detail::textLength(detail::kCellDigitCount)), value.isNegative(),
+        point,
+        scaleNormalDoubleToEighteenDigits(std::bit_cast<std::uint64_t>(
+            detail::roundToNormalDouble<FlagRaising::kSkip>(0, doubleField, value.significand()))));
+    return true;
+  }
+  const double rounded = value.toDouble<FlagRaising::kSkip>();
+  if (!std::isfinite(rounded)) return false;
+  // Zero or subnormal: the general steps, whose text has its "." at
+  // kCellPointPlace like every finite value's.
+  formatScientific(rounded, kCellWidth, text);
+  text.setAt(kCellPointPlace, point);
+  return true;
+}
+
+void formatShortDecimalCell(const ShortDecimal& shown, textio::LineText& text,
+                            char point) noexcept {
   CONVERTER_PRECONDITION(shown.count >= 1 && shown.count <= 15 &&
                          shown.digits >= detail::kTenPowers[shown.count - 1u] &&
                          shown.digits < detail::kTenPowers[shown.count] &&
                          shown.exponent >= -kShortDecimalExponentLimit &&
                          shown.exponent <= kShortDecimalExponentLimit);
   char* const cell = text.resizeForOverwrite(detail::textLength(detail::kCellDigitCount));
-  constexpr std::size_t kGroup = 8;
-  if (shown.count <= kGroup) {
-    // The digits fill the first group alone, which needs no division.
-    detail::writeCellTextOfGroups(
-        cell, shown.negative, shown.exponent,
-        static_cast<std::uint32_t>(shown.digits * detail::kTenPowers[kGroup - shown.count]), 0);
+  constexpr std::size_t kHalf = 4;
+  constexpr std::size_t kGroup = 2 * kHalf;
+  if (shown.count <= kHalf) {
+    // The digits fill the first half alone: no split.
+    detail::writeCellTextOfHalves(
+        cell, shown.negative, point, shown.exponent,
+        static_cast<std::uint32_t>(shown.digits * detail::kTenPowers[kHalf - shown.count]), 0);
     return;
   }
-  detail::writeRoundedCellText(cell, shown.negative, shown.exponent,
+  if (shown.count <= kGroup) {
+    // The digits fill the first group alone, which needs no division of
+    // 64 bits.
+    const auto group =
+        static_cast<std::uint32_t>(shown.digits * detail::kTenPowers[kGroup - shown.count]);
+    constexpr std::uint32_t kTenToFour = 10000;
+    detail::writeCellTextOfHalves(cell, shown.negative, point, shown.exponent, group / kTenToFour,
+                                  group % kTenToFour);
+    return;
+  }
+  detail::writeRoundedCellText(cell, shown.negative, point, shown.exponent,
                                shown.digits * detail::kTenPowers[kDigitCount - shown.count]);
 }
 

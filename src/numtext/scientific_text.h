@@ -82,8 +82,9 @@ static_assert(textLength(kCellDigitCount) == static_cast<std::size_t>(kCellWidth
 inline constexpr int kCellExponentLimit = 309;
 
 // kCellExponentTexts[E + kCellExponentLimit]: "E", the exponent sign and
-// |E| as four digits, as the low six bytes of a word (the first character in
-// the lowest byte; the top two bytes are 0).
+// |E| as four digits in bytes 1 to 6 of a word (the first character in byte
+// 1, counting from the lowest; bytes 0 and 7 are 0): the last eight bytes of
+// a cell text, whose byte 0 is its 15th digit.
 inline constexpr std::array<std::uint64_t, 2 * kCellExponentLimit + 1> kCellExponentTexts = [] {
   std::array<std::uint64_t, 2 * kCellExponentLimit + 1> texts{};
   for (int e = -kCellExponentLimit; e <= kCellExponentLimit; ++e) {
@@ -96,37 +97,80 @@ inline constexpr std::array<std::uint64_t, 2 * kCellExponentLimit + 1> kCellExpo
                                 static_cast<char>('0' + magnitude % 10)};
     std::uint64_t word = 0;
     for (int i = 5; i >= 0; --i) word = (word << 8) | static_cast<unsigned char>(characters[i]);
-    texts[static_cast<std::size_t>(e + kCellExponentLimit)] = word;
+    texts[static_cast<std::size_t>(e + kCellExponentLimit)] = word << 8;
+  }
+  return texts;
+}();
+
+// kFourDigitTexts[q] for q < 10^4: the four digits of q, with leading
+// zeros, as the bytes of a 32-bit word, the first digit in the lowest byte.
+// A cell of at most eight significant digits takes them from two look-ups,
+// in place of a conversion of both groups.
+inline constexpr std::array<std::uint32_t, 10000> kFourDigitTexts = [] {
+  std::array<std::uint32_t, 10000> texts{};
+  for (std::uint32_t q = 0; q < 10000; ++q) {
+    texts[q] = (q / 1000 + '0') | ((q / 100 % 10 + '0') << 8) | ((q / 10 % 10 + '0') << 16) |
+               ((q % 10 + '0') << 24);
   }
   return texts;
 }();
 
 // The cell's 23 characters at text[0..22] from its first 16 digits as two
 // groups of eight (the 16th digit is not shown), each written as one word at
-// text[2..17]; the first digit is then copied to text[1], the "." takes its
-// place, and the exponent part from kCellExponentTexts covers the 16th
+// text[2..17]; the first digit is then copied to text[1], point (the "."
+// or the character that the table shows in its place) takes its place, and
+// the exponent part from kCellExponentTexts covers the 16th
 // digit: no division for the first digit alone. text[23] and text[24] are
 // overwritten. Domain: text has room for 25 characters, high and low below
 // 10^8, |exponent| <= kCellExponentLimit.
-inline void writeCellTextOfGroups(char* text, bool negative, int exponent, std::uint32_t high,
-                                  std::uint32_t low) noexcept {
+inline void writeCellTextOfGroups(char* text, bool negative, char point, int exponent,
+                                  std::uint32_t high, std::uint32_t low) noexcept {
   CONVERTER_PRECONDITION(high < 100000000 && low < 100000000 && exponent >= -kCellExponentLimit &&
                          exponent <= kCellExponentLimit);
   writeSixteenDigits(high, low, text + 2);
   text[0] = negative ? '-' : ' ';
   text[1] = text[2];  // the first digit
-  text[2] = '.';
-  storeWordLowFirst(kCellExponentTexts[static_cast<std::size_t>(exponent + kCellExponentLimit)],
-                    text + 17);
+  text[2] = point;
+  storeWordLowFirst(
+      kCellExponentTexts[static_cast<std::size_t>(exponent + kCellExponentLimit)] >> 8, text + 17);
 }
 
-// The cell's 23 characters at text[0..22] from the 18-digit integer already
-// rounded half up to 15 digits (rounded < 10^18; its last three digits are
-// not shown), by writeCellTextOfGroups. text[23] and text[24] are
+// writeCellTextOfGroups with high = upper * 10^4 + lower and low = 0, for a
+// number of at most eight significant digits: the halves looked up in
+// kFourDigitTexts, and the sign, the first digit, point, the next 14
+// digits (zeros from the ninth on) and the exponent part from
+// kCellExponentTexts laid out in three words by shifts and masks, each
+// stored at once. text[23] is overwritten. Domain: text has room for 24
+// characters, upper and lower below 10^4, |exponent| <= kCellExponentLimit.
+inline void writeCellTextOfHalves(char* text, bool negative, char point, int exponent,
+                                  std::uint32_t upper, std::uint32_t lower) noexcept {
+  CONVERTER_PRECONDITION(upper < 10000 && lower < 10000 && exponent >= -kCellExponentLimit &&
+                         exponent <= kCellExponentLimit);
+  const std::uint64_t first = kFourDigitTexts[upper];   // digits 1 to 4
+  const std::uint64_t second = kFourDigitTexts[lower];  // 5 to 8
+  constexpr std::uint64_t kLowByte = 0xFF;
+  constexpr std::uint64_t kZeros = 0x3030303030303030u;  // "0" in every byte
+  const std::uint64_t sign = static_cast<unsigned char>(negative ? '-' : ' ');
+  // Bytes 0 to 7: the sign, digit 1, the point, digits 2 to 6.
+  storeWordLowFirst(sign | ((first & kLowByte) << 8) |
+                        (std::uint64_t{static_cast<unsigned char>(point)} << 16) |
+                        ((first & ~kLowByte) << 16) | (second << 48),
+                    text);
+  // Bytes 8 to 15: digits 7 and 8, then zeros.
+  storeWordLowFirst((second >> 16) | (kZeros << 16), text + 8);
+  // Bytes 16 to 23: a zero and the exponent part.
+  storeWordLowFirst(
+      '0' | kCellExponentTexts[static_cast<std::size_t>(exponent + kCellExponentLimit)], text + 16);
+}
+
+// The cell's 23 characters at text[0..22], with point in the place of the
+// ".", from the 18-digit integer already rounded half up to 15 digits
+// (rounded < 10^18; its last three digits are not shown), by
+// writeCellTextOfGroups. text[23] and text[24] are
 // overwritten. Domain: text has room for 25 characters, rounded < 10^18,
 // |exponent| <= kCellExponentLimit (the exponent after a carry off the front
 // included).
-inline void writeRoundedCellText(char* text, bool negative, int exponent,
+inline void writeRoundedCellText(char* text, bool negative, char point, int exponent,
                                  std::uint64_t rounded) noexcept {
   CONVERTER_PRECONDITION(rounded < kTenToEighteen);
   constexpr std::uint64_t kTenToTen = 10000000000;
@@ -138,26 +182,27 @@ inline void writeRoundedCellText(char* text, bool negative, int exponent,
   constexpr std::uint32_t kQuarterTenToTen = kTenToTen / 4;
   const std::uint32_t rest = static_cast<std::uint32_t>(rounded >> 2) -
                              static_cast<std::uint32_t>(high) * kQuarterTenToTen;
-  writeCellTextOfGroups(text, negative, exponent, static_cast<std::uint32_t>(high), rest / 25);
+  writeCellTextOfGroups(text, negative, point, exponent, static_cast<std::uint32_t>(high),
+                        rest / 25);
 }
 
-// The cell's 23 characters at text[0..22] from the scaled value: its 18
-// digits rounded half up to kCellDigitCount (a carry off the front gives "1"
-// and E + 1) and written by writeRoundedCellText. text[23] and text[24] are
+// The cell's 23 characters at text[0..22], with point in the place of the
+// ".", from the scaled value: its 18 digits rounded half up to kCellDigitCount (a carry off the
+// front gives "1" and E + 1) and written by writeRoundedCellText. text[23] and text[24] are
 // overwritten. Domain: text has room for 25 characters, scaled.digits <
 // 10^18, |scaled.exponent| <= kCellExponentLimit - 1 (one more after a
 // carry).
-inline void writeCellText(char* text, bool negative, ScaledDecimal scaled) noexcept {
+inline void writeCellText(char* text, bool negative, char point, ScaledDecimal scaled) noexcept {
   CONVERTER_PRECONDITION(scaled.digits < kTenToEighteen && scaled.exponent > -kCellExponentLimit &&
                          scaled.exponent < kCellExponentLimit);
   const RoundedDigits rounded = roundHalfUp(scaled.digits, kCellDigitCount);
   // The carry is written apart, so that the common case adds nothing to the
   // exponent.
   if (rounded.carriedOut) [[unlikely]] {
-    writeRoundedCellText(text, negative, scaled.exponent + 1, rounded.digits);
+    writeRoundedCellText(text, negative, point, scaled.exponent + 1, rounded.digits);
     return;
   }
-  writeRoundedCellText(text, negative, scaled.exponent, rounded.digits);
+  writeRoundedCellText(text, negative, point, scaled.exponent, rounded.digits);
 }
 
 }  // namespace detail

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <ostream>
@@ -87,8 +88,12 @@ void PrintTo(const CellCase& c, std::ostream* os) {
 
 class FormatScientificCell : public testing::TestWithParam<CellCase> {};
 
+// By the general steps, and by the cell path from the double widened.
 TEST_P(FormatScientificCell, GivesItsTwentyThreeCharacters) {
   EXPECT_EQ(cellText(GetParam().bits), GetParam().expected);
+  textio::LineText cell;
+  EXPECT_TRUE(formatRoundedCell(ExtendedReal::fromDouble(doubleFromBits(GetParam().bits)), cell));
+  EXPECT_EQ(cell.view(), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -351,7 +356,7 @@ TEST(WriteCellText, LaysOutTheCellAsTheCompositionDoes) {
     textio::LineText expected;
     composeScientific(negative, exponent, digits, 15, 23, expected);
     char actual[25];
-    detail::writeCellText(actual, negative, {exponent, digits});
+    detail::writeCellText(actual, negative, '.', {exponent, digits});
     return std::string_view(actual, 23) == expected.view();
   };
   const std::uint64_t digitCases[] = {0,
@@ -380,7 +385,39 @@ TEST(WriteCellText, LaysOutTheCellAsTheCompositionDoes) {
   }
 }
 
-// The cell path of formatScientific, both stages in integer code, against
+// The cell of a number of at most eight digits from the halves of its group
+// against the two-group cell with a zero second group: every first and second half of
+// the group at its edges (0, 9999 and the powers of ten), every digit in
+// every place, both signs, and the exponents at the ends and at the carries
+// of their digits.
+TEST(WriteCellText, HalvesOfOneGroupLayOutTheCellAsTwoGroupsDo) {
+  std::vector<std::uint32_t> halves = {0, 1, 9, 10, 99, 100, 999, 1000, 5000, 9999};
+  for (std::uint32_t digit = 1; digit <= 9; ++digit) {
+    for (std::uint32_t place = 1; place < 10000; place *= 10) halves.push_back(digit * place);
+  }
+  const int exponentCases[] = {-309, -308, -100, -10, -9, -1, 0, 1, 9, 10, 99, 100, 308, 309};
+  for (const std::uint32_t upper : halves) {
+    for (const std::uint32_t lower : halves) {
+      const std::uint32_t group = upper * 10000 + lower;
+      for (const int exponent : exponentCases) {
+        for (const bool negative : {false, true}) {
+          char expected[25];
+          char actual[25];
+          detail::writeCellTextOfGroups(expected, negative, '.', exponent, group, 0);
+          detail::writeCellTextOfHalves(actual, negative, '.', exponent, upper, lower);
+          ASSERT_EQ(std::string_view(actual, 23), std::string_view(expected, 23))
+              << group << " E " << exponent;
+          detail::writeCellTextOfHalves(actual, negative, ',', exponent, upper, lower);
+          expected[kCellPointPlace] = ',';
+          ASSERT_EQ(std::string_view(actual, 23), std::string_view(expected, 23))
+              << group << " E " << exponent;
+        }
+      }
+    }
+  }
+}
+
+// The cell path of formatRoundedCell, both stages in integer code, against
 // the general path: the arithmetic stage on ExtendedReal operations and the
 // composition for 15 digits. The doubles next to each power of ten from
 // 10^-307 to 10^308 (where v reaches 10^18, or ends in 999999999999999500 or
@@ -396,8 +433,7 @@ TEST(FormatScientificCell, GivesTheTextOfTheGeneralPath) {
     textio::LineText expected;
     composeScientific(widened.isNegative(), scaled.exponent, scaled.digits, 15, 23, expected);
     textio::LineText actual;
-    formatScientific(doubleFromBits(bits), kCellWidth, actual);
-    return actual.view() == expected.view();
+    return formatRoundedCell(widened, actual) && actual.view() == expected.view();
   };
   std::mt19937_64 random(0x5EED0008);
   for (int k = -307; k <= 308; ++k) {
@@ -415,6 +451,50 @@ TEST(FormatScientificCell, GivesTheTextOfTheGeneralPath) {
       ASSERT_TRUE(expectSame(bits)) << hexText(bits);
     }
   }
+}
+
+// formatRoundedCell of values that are no doubles against formatScientific
+// of their rounded double: significands that round down, up, to even at a
+// tie, and up through all ones into the next power of two, in every field
+// from below the subnormal doubles to beyond the largest double (where the
+// rounding gives an infinity and the text stays as it was), and random
+// ones. The flags are left clear, and a comma in the place of the point
+// changes that character alone.
+TEST(FormatRoundedCell, GivesTheCellOfTheRoundedDouble) {
+  const std::uint64_t significands[] = {0x8000000000000000, 0x8000000000000400, 0x8000000000000401,
+                                        0x8000000000000C00, 0x80000000000007FF, 0xFFFFFFFFFFFFF7FF,
+                                        0xFFFFFFFFFFFFFC00, 0xFFFFFFFFFFFFFFFF};
+  std::mt19937_64 random(0x5EED0031);
+  const auto expectSame = [](std::uint16_t signExponent, std::uint64_t significand) {
+    const ExtendedReal value = ExtendedReal::fromBits(signExponent, significand);
+    const double rounded = value.toDouble();
+    textio::LineText actual(std::string_view("unchanged"));
+    setArithmeticFlags(ArithmeticFlags::kInexact);
+    const bool finite = formatRoundedCell(value, actual);
+    if (finite != std::isfinite(rounded)) return false;
+    if (finite && arithmeticFlags() != 0) return false;
+    if (actual.view() != (finite ? formatted(rounded).view() : std::string_view("unchanged"))) {
+      return false;
+    }
+    // With a comma in the place of the point, on the integer path and on
+    // the general one (zeros and subnormals) alike.
+    textio::LineText withComma(std::string_view("unchanged"));
+    if (formatRoundedCell(value, withComma, ',') != finite) return false;
+    if (finite) actual.setAt(kCellPointPlace, ',');
+    return withComma.view() == actual.view();
+  };
+  constexpr int kFieldShift = ExtendedReal::kExponentBias - 1023;
+  for (int field = kFieldShift - 60; field <= kFieldShift + 0x7FF + 2; ++field) {
+    for (const std::uint16_t sign : {std::uint16_t{0}, ExtendedReal::kSignMask}) {
+      const auto signExponent = static_cast<std::uint16_t>(sign | field);
+      for (const std::uint64_t significand : significands) {
+        ASSERT_TRUE(expectSame(signExponent, significand)) << field << " " << hexText(significand);
+      }
+      const std::uint64_t significand = random() | ExtendedReal::kIntegerBit;
+      ASSERT_TRUE(expectSame(signExponent, significand)) << field << " " << hexText(significand);
+    }
+  }
+  clearArithmeticFlags();
 }
 
 struct TextCase {

@@ -451,16 +451,24 @@ inline ExtendedReal divideWithReciprocal(const ExtendedReal& a, const ExtendedRe
   return detail::divideWith(a, b, detail::DivideByReciprocal{divisor, reciprocal});
 }
 
+namespace detail {
+// A double's exponent field is biased by 1023 instead of 16383: a value's
+// field less kDoubleFieldShift is its double's field before the rounding.
+inline constexpr int kDoubleFieldShift = ExtendedReal::kExponentBias - 1023;
+// Whether such a field, 1 to 7FDh, is that of a normal double also after
+// the rounding's carry (roundToNormalDouble's domain).
+constexpr bool isNormalDoubleAfterCarry(int doubleField) noexcept {
+  return static_cast<unsigned>(doubleField - 1) < 0x7FDu;
+}
+}  // namespace detail
+
 template <FlagRaising kFlags>
 inline double ExtendedReal::toDouble() const noexcept {
   CONVERTER_PRECONDITION(detail::isEncoding(*this));
-  // The double's exponent field for this value: biased by 1023 instead of
-  // 16383. 1 to 7FDh is a normal double, also after a rounding carry.
-  constexpr int kFieldShift = kExponentBias - 1023;
   // A normal field carries the integer bit (an encoding's invariant), so
   // the field alone picks the common case.
-  const int doubleField = exponentField() - kFieldShift;
-  if (static_cast<unsigned>(doubleField - 1) < 0x7FDu) [[likely]] {
+  const int doubleField = exponentField() - detail::kDoubleFieldShift;
+  if (detail::isNormalDoubleAfterCarry(doubleField)) [[likely]] {
     return detail::roundToNormalDouble<kFlags>(
         static_cast<std::uint64_t>(signExponent_ & kSignMask) << 48, doubleField, significand_);
   }

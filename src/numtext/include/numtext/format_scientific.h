@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "numtext/extended_real.h"
 #include "numtext/short_decimal.h"
 #include "textio/line_text.h"
 
@@ -11,6 +13,10 @@ namespace numtext {
 // digits fills it exactly (sign, first digit, ".", 14 digits, "E", exponent
 // sign, four exponent digits), so a cell has no blanks in front.
 inline constexpr std::int16_t kCellWidth = 23;
+
+// The place of the "." in the text of a finite value (0-based): after the
+// sign and the first digit.
+inline constexpr std::size_t kCellPointPlace = 2;
 
 // The scientific text of value, right-aligned in a field of width characters,
 // stored into text, replacing what it held. Significant digits
@@ -23,10 +29,22 @@ inline constexpr std::int16_t kCellWidth = 23;
 // clear; never fails.
 void formatScientific(double value, std::int16_t width, textio::LineText& text) noexcept;
 
+// A table cell from the value that the reading gives: when value rounds
+// (once, to nearest with ties to even) to a finite double, formatScientific
+// of that double with width kCellWidth, stored into text, and true;
+// otherwise false, and text unchanged. The rounded double is not packed and
+// tested again: a normal one goes straight to the cell's integer path.
+// point takes the place of the ".", written with the rest of the cell, so
+// that no later store changes it. Domain: value finite.
+bool formatRoundedCell(const ExtendedReal& value, textio::LineText& text,
+                       char point = '.') noexcept;
+
 // The text that formatScientific gives with width kCellWidth for the double nearest
 // to the value of a token with a ShortDecimal (digits not 0), stored into
 // text: sign, the first digit, ".", the next 14 digits, "E" and the
-// exponent. Integer code only: touches no arithmetic flag.
-void formatShortDecimalCell(const ShortDecimal& shown, textio::LineText& text) noexcept;
+// exponent, with point in the place of the ".". Integer code only: touches no
+// arithmetic flag.
+void formatShortDecimalCell(const ShortDecimal& shown, textio::LineText& text,
+                            char point = '.') noexcept;
 
 }  // namespace numtext
