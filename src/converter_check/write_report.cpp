@@ -205,8 +205,8 @@ void writeHeader(const Findings& found, textio::TextWriter& out) noexcept {
   if (ends.crCrLf != 0) {
     line(out, ReportLine()
                   .add("Line ends: ")
-                  .count(ends.crCrLf, "line ends", "line ends")
-                  .add(" are CR CR LF, which reads as a line end and then an empty line, so a "
+                  .count(ends.crCrLf, "line end is", "line ends are")
+                  .add(" CR CR LF, which reads as a line end and then an empty line, so a "
                        "column block ends after its first line"));
   }
   if (header.countMarkerLine == 0) {

@@ -184,6 +184,11 @@ const ReportCase kReportCases[] = {
       "a column block ends after its first line",
       "Column block: line 2 is empty at once: 1 value per row", "Header-marker line: line 9: \"X\"",
       "Data begin: line 10, column 1"}},
+    {"OneCrCrLfIsTold",
+     "X ... columns\r\r\nfirst\r\n\r\nX\r\n1 2\r\n",
+     0,
+     {"Line ends: 1 line end is CR CR LF, which reads as a line end and then an empty line, so a "
+      "column block ends after its first line"}},
     {"LongTokenIsShownByItsLastPart",
      kHeader + "1 1,5" + std::string(300, '7') + "\r\n",
      0,
