@@ -78,6 +78,9 @@ class ListingWatch final : public textio::Platform {
     return inner_->lockForWriting(channel);
   }
   int emptyFile(textio::Channel channel) noexcept override { return inner_->emptyFile(channel); }
+  int cutBack(textio::Channel channel, std::uint64_t length) noexcept override {
+    return inner_->cutBack(channel, length);
+  }
   int read(textio::Channel channel, std::uint8_t* buffer, std::size_t capacity,
            std::size_t& delivered) noexcept override;
   bool readInPlace(textio::Channel channel, std::size_t capacity, int& code,
@@ -111,6 +114,7 @@ class ListingWatch final : public textio::Platform {
   textio::ArgumentText argumentText() noexcept override { return inner_->argumentText(); }
   void setBreakHandler(void (*onBreak)()) noexcept override { inner_->setBreakHandler(onBreak); }
   void setStopHandler(void (*onStop)()) noexcept override { inner_->setStopHandler(onStop); }
+  void holdStop(textio::Channel channel) noexcept override { inner_->holdStop(channel); }
   void holdBreak() noexcept override { inner_->holdBreak(); }
   void releaseBreak() noexcept override { inner_->releaseBreak(); }
   [[noreturn]] void exitNow(int status) noexcept override {
