@@ -230,8 +230,16 @@ FileLook Win32Platform::lookAtFile(const char* name, Channel compared) noexcept 
   const HANDLE handle = ::CreateFileW(wide.chars, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
+    // A sharing violation is another run's hold on a file; any other failure
+    // (access denied) leaves unknown whether a run could take the file.
+    const DWORD system = ::GetLastError();
+    if (system != ERROR_SHARING_VIOLATION) {
+      look.writable = false;
+      look.code = codeOf(system);
+      return look;
+    }
     look.kind = FileLook::Kind::kFile;
-    look.held = ::GetLastError() == ERROR_SHARING_VIOLATION;
+    look.held = true;
     return look;
   }
   look.kind =
