@@ -249,7 +249,10 @@ Findings checkListing(ListingWatch& watch) noexcept {
 
   readLineEndSpan(watch, state.input);
   found.lineEnds = watch.lineEnds();
-  found.lineEndBytes = watch.delivered() < kLineEndSpan ? watch.delivered() : kLineEndSpan;
+  // The line ends are counted up to a 1Ah mark, and so are the bytes told.
+  found.lineEndBytes = watch.sawEndMark()                 ? watch.endMarkOffset()
+                       : watch.delivered() < kLineEndSpan ? watch.delivered()
+                                                          : kLineEndSpan;
   return found;
 }
 

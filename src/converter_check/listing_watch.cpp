@@ -62,6 +62,7 @@ void ListingWatch::countLineEnds(const std::uint8_t* bytes, std::size_t count) n
     if (beyond && !pendingCr_) return;
     if (byte == textio::kEofMark) {
       sawEndMark_ = true;
+      endMarkOffset_ = delivered_ + i;
       return;
     }
     bool crBefore = false;  // a CR alone stands right before this byte

@@ -67,6 +67,8 @@ class ListingWatch final : public textio::Platform {
   LineEndCounts lineEnds() const noexcept;
   // Whether a 1Ah byte was delivered within the first kLineEndSpan bytes.
   bool sawEndMark() const noexcept { return sawEndMark_; }
+  // The offset of that 1Ah byte, when sawEndMark().
+  std::uint64_t endMarkOffset() const noexcept { return endMarkOffset_; }
 
   int openForReading(const char* name, textio::Channel& channel) noexcept override {
     return inner_->openForReading(name, channel);
@@ -156,6 +158,7 @@ class ListingWatch final : public textio::Platform {
   std::uint8_t lastTwo_[2] = {0, 0};  // the two bytes before the next one, the later second
   bool pendingCr_ = false;            // the last byte counted was a CR
   bool sawEndMark_ = false;
+  std::uint64_t endMarkOffset_ = 0;
 };
 
 }  // namespace converter_check

@@ -189,6 +189,11 @@ const ReportCase kReportCases[] = {
      0,
      {"Line ends: 1 line end is CR CR LF, which reads as a line end and then an empty line, so a "
       "column block ends after its first line"}},
+    {"LineEndsAreToldUpToTheEndMark",
+     "X ...\r\na\r\n\r\nX\r\n1 \x1a"
+     "2 3 4\r\n",
+     0,
+     {"Line ends in the first 17 bytes: 4 CR LF, 0 CR alone, 0 LF alone"}},
     {"LongTokenIsShownByItsLastPart",
      kHeader + "1 1,5" + std::string(300, '7') + "\r\n",
      0,
