@@ -382,9 +382,20 @@ void writeVerdict(const Findings& found, textio::TextWriter& out) noexcept {
       verdict.add("reading the listing fails");
       break;
     case converter::kExitNoData:
-      verdict.add(
-          "the listing has no data section, as a marker line is missing; the table "
-          "would be created empty");
+      verdict.add("the listing has no data section, as a marker line is missing; ");
+      // Status 3 leaves the table empty: a new one made empty, an old one
+      // emptied, a device sent nothing.
+      switch (found.tableLook.kind) {
+        case textio::FileLook::Kind::kMissing:
+          verdict.add("the table would be created empty");
+          break;
+        case textio::FileLook::Kind::kFile:
+          verdict.add("the table would be emptied");
+          break;
+        default:
+          verdict.add("nothing would be written to the table");
+          break;
+      }
       break;
     default:
       verdict.add("no base name: nothing would be opened");

@@ -333,6 +333,17 @@ TEST_F(EndToEnd, CheckTellsATableTheConverterCannotTake) {
                  std::to_string(::getpid()) + "): the converter would refuse it now"));
 }
 
+// With no data, the table is left empty: an old one is emptied, not made.
+TEST_F(EndToEnd, CheckTellsAnOldTableOfNoDataAsEmptied) {
+  writeFile(directory / "t.O", crLfLines({"results", "no marker"}));
+  writeFile(directory / "t.CSV", "an old table");
+  const Report report = reportOn(directory, {"t"});
+  EXPECT_EQ(report.status, 3);
+  EXPECT_TRUE(report.has(
+      "Status 3: the listing has no data section, as a marker line is missing; the table would "
+      "be emptied"));
+}
+
 // The modification and change times of a file, in nanoseconds.
 std::pair<std::int64_t, std::int64_t> timesOf(const fs::path& path) {
   struct stat info {};
