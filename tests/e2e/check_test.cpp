@@ -352,7 +352,7 @@ std::pair<std::int64_t, std::int64_t> timesOf(const fs::path& path) {
           std::int64_t{info.st_ctim.tv_sec} * 1000000000 + info.st_ctim.tv_nsec};
 }
 
-TEST_F(EndToEnd, CheckChangesNoFileAndNoFileTime) {
+TEST_F(EndToEnd, CheckChangesNoFileAndNoModificationOrChangeTime) {
   writeFile(directory / "t.O", kHeader + "1 2 3 4 5\r\n");
   writeFile(directory / "t.CSV", "an old table");
   const auto listing = timesOf(directory / "t.O");
