@@ -3,11 +3,14 @@
 #include <string_view>
 
 #include "command_line_word.h"
+#include "convert_rows.h"
 #include "converter_state.h"
+#include "numtext/format_scientific.h"
 #include "read_value.h"
 #include "scan_header.h"
 #include "textio/io_result.h"
 #include "textio/text_file.h"
+#include "textio/text_writer.h"
 
 namespace converter_check {
 
@@ -15,9 +18,10 @@ namespace {
 
 using converter::HeaderLine;
 
-// The bytes a table cell takes (its text and ";"), and a row end (CR LF).
-constexpr std::uint64_t kCellBytes = 24;
-constexpr std::uint64_t kRowEndBytes = 2;
+// The bytes a table cell takes (its text and its terminator), and a row end.
+constexpr std::uint64_t kCellBytes =
+    static_cast<std::uint64_t>(numtext::kCellWidth) + sizeof(converter::kCellTerminator);
+constexpr std::uint64_t kRowEndBytes = textio::kLineEndBytes;
 constexpr std::string_view kSmallInputSuffix = ".o";
 
 // Takes note of the header lines as the scan reads them: their numbers
@@ -204,8 +208,8 @@ Findings checkListing(ListingWatch& watch) noexcept {
     found.status = converter::kExitInputNotOpened;
     constexpr textio::Channel kNoChannel = -1;
     found.listingLook = lookAt(watch, found.inputName, kNoChannel);
-    found.endsWithSuffix =
-        endsWith(found.baseName, converter::kInputSuffix) || endsWith(found.baseName, ".o");
+    found.endsWithSuffix = endsWith(found.baseName, converter::kInputSuffix) ||
+                           endsWith(found.baseName, kSmallInputSuffix);
     found.baseLook = lookAt(watch, found.baseName, kNoChannel);
     found.smallSuffixName = found.baseName;
     found.smallSuffixName.append(kSmallInputSuffix);
@@ -245,7 +249,10 @@ Findings checkListing(ListingWatch& watch) noexcept {
 
   readLineEndSpan(watch, state.input);
   found.lineEnds = watch.lineEnds();
-  found.lineEndBytes = watch.delivered() < kLineEndSpan ? watch.delivered() : kLineEndSpan;
+  // The line ends are counted up to a 1Ah mark, and so are the bytes told.
+  found.lineEndBytes = watch.sawEndMark()                 ? watch.endMarkOffset()
+                       : watch.delivered() < kLineEndSpan ? watch.delivered()
+                                                          : kLineEndSpan;
   return found;
 }
 

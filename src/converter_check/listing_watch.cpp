@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "numtext/byte_lanes.h"
+#include "textio/end_mark.h"
 
 #include "precondition/precondition.h"
 
@@ -13,7 +14,6 @@ namespace {
 
 constexpr std::uint8_t kCarriageReturn = 0x0D;
 constexpr std::uint8_t kLineFeed = 0x0A;
-constexpr std::uint8_t kEndMark = 0x1A;
 
 // Bit 7 set in exactly the lanes of word that hold a CR. Per lane x, the
 // byte less CR by exclusive or: (x & 7Fh) + 7Fh reaches bit 7 for every x
@@ -60,8 +60,9 @@ void ListingWatch::countLineEnds(const std::uint8_t* bytes, std::size_t count) n
     const std::uint8_t byte = bytes[i];
     const bool beyond = delivered_ + i >= kLineEndSpan;
     if (beyond && !pendingCr_) return;
-    if (byte == kEndMark) {
+    if (byte == textio::kEofMark) {
       sawEndMark_ = true;
+      endMarkOffset_ = delivered_ + i;
       return;
     }
     bool crBefore = false;  // a CR alone stands right before this byte

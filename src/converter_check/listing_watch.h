@@ -67,6 +67,8 @@ class ListingWatch final : public textio::Platform {
   LineEndCounts lineEnds() const noexcept;
   // Whether a 1Ah byte was delivered within the first kLineEndSpan bytes.
   bool sawEndMark() const noexcept { return sawEndMark_; }
+  // The offset of that 1Ah byte, when sawEndMark().
+  std::uint64_t endMarkOffset() const noexcept { return endMarkOffset_; }
 
   int openForReading(const char* name, textio::Channel& channel) noexcept override {
     return inner_->openForReading(name, channel);
@@ -78,6 +80,9 @@ class ListingWatch final : public textio::Platform {
     return inner_->lockForWriting(channel);
   }
   int emptyFile(textio::Channel channel) noexcept override { return inner_->emptyFile(channel); }
+  int cutBack(textio::Channel channel, std::uint64_t length) noexcept override {
+    return inner_->cutBack(channel, length);
+  }
   int read(textio::Channel channel, std::uint8_t* buffer, std::size_t capacity,
            std::size_t& delivered) noexcept override;
   bool readInPlace(textio::Channel channel, std::size_t capacity, int& code,
@@ -111,6 +116,7 @@ class ListingWatch final : public textio::Platform {
   textio::ArgumentText argumentText() noexcept override { return inner_->argumentText(); }
   void setBreakHandler(void (*onBreak)()) noexcept override { inner_->setBreakHandler(onBreak); }
   void setStopHandler(void (*onStop)()) noexcept override { inner_->setStopHandler(onStop); }
+  void holdStop(textio::Channel channel) noexcept override { inner_->holdStop(channel); }
   void holdBreak() noexcept override { inner_->holdBreak(); }
   void releaseBreak() noexcept override { inner_->releaseBreak(); }
   [[noreturn]] void exitNow(int status) noexcept override {
@@ -152,6 +158,7 @@ class ListingWatch final : public textio::Platform {
   std::uint8_t lastTwo_[2] = {0, 0};  // the two bytes before the next one, the later second
   bool pendingCr_ = false;            // the last byte counted was a CR
   bool sawEndMark_ = false;
+  std::uint64_t endMarkOffset_ = 0;
 };
 
 }  // namespace converter_check

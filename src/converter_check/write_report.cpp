@@ -205,8 +205,8 @@ void writeHeader(const Findings& found, textio::TextWriter& out) noexcept {
   if (ends.crCrLf != 0) {
     line(out, ReportLine()
                   .add("Line ends: ")
-                  .count(ends.crCrLf, "line ends", "line ends")
-                  .add(" are CR CR LF, which reads as a line end and then an empty line, so a "
+                  .count(ends.crCrLf, "line end is", "line ends are")
+                  .add(" CR CR LF, which reads as a line end and then an empty line, so a "
                        "column block ends after its first line"));
   }
   if (header.countMarkerLine == 0) {
@@ -382,9 +382,20 @@ void writeVerdict(const Findings& found, textio::TextWriter& out) noexcept {
       verdict.add("reading the listing fails");
       break;
     case converter::kExitNoData:
-      verdict.add(
-          "the listing has no data section, as a marker line is missing; the table "
-          "would be created empty");
+      verdict.add("the listing has no data section, as a marker line is missing; ");
+      // Status 3 leaves the table empty: a new one made empty, an old one
+      // emptied, a device sent nothing.
+      switch (found.tableLook.kind) {
+        case textio::FileLook::Kind::kMissing:
+          verdict.add("the table would be created empty");
+          break;
+        case textio::FileLook::Kind::kFile:
+          verdict.add("the table would be emptied");
+          break;
+        default:
+          verdict.add("nothing would be written to the table");
+          break;
+      }
       break;
     default:
       verdict.add("no base name: nothing would be opened");

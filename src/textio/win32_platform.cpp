@@ -207,9 +207,10 @@ FileLook Win32Platform::lookAtFile(const char* name, Channel compared) noexcept 
     }
     look.kind = FileLook::Kind::kMissing;
     // The folder: the name up to its last separator, or the current one.
+    // A separator counts only where the folder's NUL still fits behind it.
     wchar_t folder[MAX_PATH] = L".";
     std::size_t cut = 0;
-    for (std::size_t i = 0; i < MAX_PATH && wide.chars[i] != L'\0'; ++i) {
+    for (std::size_t i = 0; i + 1 < MAX_PATH && wide.chars[i] != L'\0'; ++i) {
       if (wide.chars[i] == L'\\' || wide.chars[i] == L'/' || wide.chars[i] == L':') cut = i + 1;
     }
     if (cut != 0) {
@@ -229,8 +230,16 @@ FileLook Win32Platform::lookAtFile(const char* name, Channel compared) noexcept 
   const HANDLE handle = ::CreateFileW(wide.chars, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
+    // A sharing violation is another run's hold on a file; any other failure
+    // (access denied) leaves unknown whether a run could take the file.
+    const DWORD system = ::GetLastError();
+    if (system != ERROR_SHARING_VIOLATION) {
+      look.writable = false;
+      look.code = codeOf(system);
+      return look;
+    }
     look.kind = FileLook::Kind::kFile;
-    look.held = ::GetLastError() == ERROR_SHARING_VIOLATION;
+    look.held = true;
     return look;
   }
   look.kind =

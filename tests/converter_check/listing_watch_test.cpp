@@ -108,5 +108,24 @@ TEST(ListingWatch, CountsLineEndsOfTheFirstSpanUpToAnEndMark) {
   expectLineEnds(longLine, 1, 0, 0, 0);
 }
 
+// The calls that a Platform gives defaults reach the platform beneath, not
+// the defaults: a cut shortens the file, and a stop hold is held.
+TEST(ListingWatch, PassesTheCallsWithDefaultsThrough) {
+  textio::ScriptedPlatform platform;
+  ListingWatch watch(platform);
+  textio::Channel channel = -1;
+  ASSERT_EQ(watch.createForWriting("t.CSV", channel), 0);
+  std::size_t taken = 0;
+  const std::string bytes = "1;2;3;";
+  ASSERT_EQ(watch.write(channel, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(),
+                        taken),
+            0);
+  EXPECT_EQ(watch.cutBack(channel, 2), 0);
+  EXPECT_EQ(platform.fileBytes("t.CSV"), "1;");
+  watch.holdStop(channel);
+  EXPECT_TRUE(platform.stopHeld());
+  EXPECT_EQ(watch.release(channel), 0);
+}
+
 }  // namespace
 }  // namespace converter_check

@@ -184,6 +184,16 @@ const ReportCase kReportCases[] = {
       "a column block ends after its first line",
       "Column block: line 2 is empty at once: 1 value per row", "Header-marker line: line 9: \"X\"",
       "Data begin: line 10, column 1"}},
+    {"OneCrCrLfIsTold",
+     "X ... columns\r\r\nfirst\r\n\r\nX\r\n1 2\r\n",
+     0,
+     {"Line ends: 1 line end is CR CR LF, which reads as a line end and then an empty line, so a "
+      "column block ends after its first line"}},
+    {"LineEndsAreToldUpToTheEndMark",
+     "X ...\r\na\r\n\r\nX\r\n1 \x1a"
+     "2 3 4\r\n",
+     0,
+     {"Line ends in the first 17 bytes: 4 CR LF, 0 CR alone, 0 LF alone"}},
     {"LongTokenIsShownByItsLastPart",
      kHeader + "1 1,5" + std::string(300, '7') + "\r\n",
      0,
@@ -323,6 +333,17 @@ TEST_F(EndToEnd, CheckTellsATableTheConverterCannotTake) {
                  std::to_string(::getpid()) + "): the converter would refuse it now"));
 }
 
+// With no data, the table is left empty: an old one is emptied, not made.
+TEST_F(EndToEnd, CheckTellsAnOldTableOfNoDataAsEmptied) {
+  writeFile(directory / "t.O", crLfLines({"results", "no marker"}));
+  writeFile(directory / "t.CSV", "an old table");
+  const Report report = reportOn(directory, {"t"});
+  EXPECT_EQ(report.status, 3);
+  EXPECT_TRUE(report.has(
+      "Status 3: the listing has no data section, as a marker line is missing; the table would "
+      "be emptied"));
+}
+
 // The modification and change times of a file, in nanoseconds.
 std::pair<std::int64_t, std::int64_t> timesOf(const fs::path& path) {
   struct stat info {};
@@ -331,7 +352,7 @@ std::pair<std::int64_t, std::int64_t> timesOf(const fs::path& path) {
           std::int64_t{info.st_ctim.tv_sec} * 1000000000 + info.st_ctim.tv_nsec};
 }
 
-TEST_F(EndToEnd, CheckChangesNoFileAndNoFileTime) {
+TEST_F(EndToEnd, CheckChangesNoFileAndNoModificationOrChangeTime) {
   writeFile(directory / "t.O", kHeader + "1 2 3 4 5\r\n");
   writeFile(directory / "t.CSV", "an old table");
   const auto listing = timesOf(directory / "t.O");

@@ -155,6 +155,20 @@ TEST_F(Win32PlatformTest, CutBackKeepsTheFirstBytesOfTheFileAndLeavesDevicesAlon
   EXPECT_EQ(platform.release(channel), 0);
 }
 
+// A file that another process keeps others from reading is held, as a run
+// holds its table.
+TEST_F(Win32PlatformTest, LookAtFileTellsAFileOpenedWithoutSharingAsHeld) {
+  put("held", "abc");
+  const HANDLE holder = ::CreateFileW((dir / "held").c_str(), GENERIC_WRITE, 0, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  const FileLook held = platform.lookAtFile(path("held").c_str(), -1);
+  EXPECT_EQ(held.kind, FileLook::Kind::kFile);
+  EXPECT_TRUE(held.held);
+  EXPECT_EQ(held.code, 0);
+  ::CloseHandle(holder);
+}
+
 TEST_F(Win32PlatformTest, AFailedTransferReportsAPlatformCode) {
   put("data", "abc");
   Channel channel = -1;

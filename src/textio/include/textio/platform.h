@@ -171,8 +171,8 @@ class Platform {
   }
   // Looks at the file name as a run would find it as its table, compared
   // with the open channel compared: opens nothing for writing, creates,
-  // empties and locks nothing, and changes no file time. The default knows
-  // nothing (kUnknown, code 0).
+  // empties and locks nothing, and changes no modification or change time.
+  // The default knows nothing (kUnknown, code 0).
   virtual FileLook lookAtFile(const char* name, Channel compared) noexcept {
     (void)name;
     (void)compared;

@@ -11,6 +11,9 @@
 
 namespace textio {
 
+// The bytes of the line end that endLine writes: CR LF.
+inline constexpr std::size_t kLineEndBytes = 2;
+
 // A buffered byte writer of a text file or of the standard output. Bytes go
 // out unchanged; the line end is CR LF. On a file the buffer is written out
 // when its 128th byte is placed and at close(); on a character device at the
@@ -82,7 +85,7 @@ class TextWriter : public TextFile {
       std::uint8_t* const at = place_ + position;
       at[0] = 0x0D;  // CR
       at[1] = 0x0A;  // LF
-      position_ = position + 2;
+      position_ = position + kLineEndBytes;
       return;
     }
     endLineAcross();
