@@ -85,7 +85,7 @@ bool formatRoundedCell(const ExtendedReal& value, textio::LineText& text, char p
 
 void formatShortDecimalCell(const ShortDecimal& shown, textio::LineText& text,
                             char point) noexcept {
-  CONVERTER_PRECONDITION(shown.count >= 1 && shown.count <= 15 &&
+  CONVERTER_PRECONDITION(shown.count >= 1 && shown.count <= detail::kCellDigitCount &&
                          shown.digits >= detail::kTenPowers[shown.count - 1u] &&
                          shown.digits < detail::kTenPowers[shown.count] &&
                          shown.exponent >= -kShortDecimalExponentLimit &&
