@@ -86,13 +86,17 @@ int BlockPlatform::takeFromBlock(ReadSlot& slot, std::size_t capacity, PlaceRead
     slot.fill = delivered <= blockSize_ ? delivered : blockSize_;
     slot.block[slot.fill] = kEofMark;
   }
+  handOut(slot, capacity, got);
+  return 0;
+}
+
+void BlockPlatform::handOut(ReadSlot& slot, std::size_t capacity, PlaceRead& got) noexcept {
   const std::size_t left = slot.fill - slot.position;
   const std::size_t count = capacity < left ? capacity : left;
   got.bytes = slot.block + slot.position;
   got.delivered = count;
   got.following = left - count;
   slot.position += count;
-  return 0;
 }
 
 int BlockPlatform::read(Channel channel, std::uint8_t* buffer, std::size_t capacity,
@@ -108,6 +112,21 @@ int BlockPlatform::read(Channel channel, std::uint8_t* buffer, std::size_t capac
 
 bool BlockPlatform::readInPlace(Channel channel, std::size_t capacity, int& code,
                                 PlaceRead& got) noexcept {
+  // Most reads are served from bytes already in the first slot's block.
+  // That way keeps no local whose address escapes, so that it needs no
+  // stack guard, and leaves the rest to a call that it ends with.
+  ReadSlot& slot = readSlots_[0];
+  if (slot.bound && slot.channel == channel && capacity != 0 && slot.position != slot.fill) {
+    CONVERTER_PRECONDITION(slot.position < slot.fill && slot.fill <= blockSize_);
+    handOut(slot, capacity, got);
+    code = 0;
+    return true;
+  }
+  return readInPlaceAhead(channel, capacity, code, got);
+}
+
+bool BlockPlatform::readInPlaceAhead(Channel channel, std::size_t capacity, int& code,
+                                     PlaceRead& got) noexcept {
   ReadSlot* slot = readSlot(channel);
   if (slot == nullptr || capacity == 0) {
     code = 0;

@@ -30,42 +30,39 @@ bool TextReader::refill() noexcept {
     useOwnBuffer(0);
     return false;
   }
-  int& code = placeCode_;
-  std::size_t fill = 0;
-  PlaceRead& got = placeRead_;
-  if (platform_->readInPlace(channel_, kTextBufferSize, code, got)) {
-    CONVERTER_PRECONDITION(got.delivered <= kTextBufferSize);
-    if (code == 0 && got.delivered != 0) {
-      next_ = got.bytes;
-      end_ = got.bytes + got.delivered;
-      scanEnd_ = end_ + got.following;
-      return true;
-    }
-  } else {
-    std::size_t& delivered = got.delivered;
-    delivered = 0;
-    code = platform_->read(channel_, buffer_, kTextBufferSize, delivered);
-    // A platform never delivers more than asked; the clamp keeps at most
-    // 128 bytes to a refill even if one misbehaves.
-    if (code == 0) fill = delivered < kTextBufferSize ? delivered : kTextBufferSize;
-  }
-  useOwnBuffer(fill);
+  return askPlatform();
+}
+
+bool TextReader::readIntoOwnBuffer() noexcept {
+  std::size_t& delivered = placeRead_.delivered;
+  delivered = 0;
+  const int code = platform_->read(channel_, buffer_, kTextBufferSize, delivered);
+  // A platform never delivers more than asked; the clamp keeps at most
+  // 128 bytes to a refill even if one misbehaves.
+  return useOwnFill(code, delivered < kTextBufferSize ? delivered : kTextBufferSize);
+}
+
+bool TextReader::useOwnFill(int code, std::size_t fill) noexcept {
   if (code != 0) {
+    useOwnBuffer(0);
     storeIoError(static_cast<std::int16_t>(code));
     return false;
   }
+  useOwnBuffer(fill);
   atPhysicalEnd_ = fill == 0;
   return !atPhysicalEnd_;
 }
 
 void TextReader::crossRefills(const std::uint8_t* to) noexcept {
-  while (to > end_) {
+  // Bytes stand behind end_ only while the file has not ended, so the end
+  // needs no look here.
+  do {
     const std::uint8_t* const expected = end_;
     next_ = end_;
-    const bool delivered = refill();
+    const bool delivered = askPlatform();
     CONVERTER_PRECONDITION(delivered && next_ == expected);
     if (!delivered) return;
-  }
+  } while (to > end_);
   next_ = to;
 }
 

@@ -156,6 +156,14 @@ class BlockPlatform final : public Platform {
   // ahead from the inner platform first when the block is exhausted: 0 or
   // the inner read's code, with got as readInPlace gives it.
   int takeFromBlock(ReadSlot& slot, std::size_t capacity, PlaceRead& got) noexcept;
+  // Hands out the next bytes of the slot's block, at most capacity, as got
+  // tells them.
+  static void handOut(ReadSlot& slot, std::size_t capacity, PlaceRead& got) noexcept;
+  // readInPlace for every case but a block that still holds bytes for the
+  // first slot's channel: out of line, so that readInPlace keeps only that
+  // short way.
+  [[gnu::noinline]] bool readInPlaceAhead(Channel channel, std::size_t capacity, int& code,
+                                          PlaceRead& got) noexcept;
   WriteSlot* writeSlot(Channel channel) noexcept;
   // Hands block[0 .. fill) to the inner platform at the slot's offset until
   // it is all taken; 0, the inner code, or kIoErrorShortWrite when nothing

@@ -145,6 +145,31 @@ class TextReader : public TextFile {
   // been met; returns whether any arrived. On failure stores the code;
   // no bytes are unread afterwards.
   bool refill() noexcept;
+  // refill once the end of the file is known not to have been met.
+  bool askPlatform() noexcept {
+    return platform_->readInPlace(channel_, kTextBufferSize, placeCode_, placeRead_)
+               ? usePlaceRead()
+               : readIntoOwnBuffer();
+  }
+  // The rest of a refill that the platform served in place: the bytes it
+  // delivered become the unread ones, or its failure or the end is taken as
+  // useOwnFill takes it.
+  bool usePlaceRead() noexcept {
+    CONVERTER_PRECONDITION(placeRead_.delivered <= kTextBufferSize);
+    if (placeCode_ == 0 && placeRead_.delivered != 0) [[likely]] {
+      next_ = placeRead_.bytes;
+      end_ = next_ + placeRead_.delivered;
+      scanEnd_ = end_ + placeRead_.following;
+      return true;
+    }
+    return useOwnFill(placeCode_, 0);
+  }
+  // A refill for a platform that holds no bytes in place: read into the
+  // reader's own buffer.
+  [[gnu::noinline]] bool readIntoOwnBuffer() noexcept;
+  // The outcome of a refill that leaves the bytes in the own buffer: code
+  // (stored when not 0, with no bytes unread) or fill bytes, 0 at the end.
+  [[gnu::noinline]] bool useOwnFill(int code, std::size_t fill) noexcept;
   // consumeTo across the end of the last refill's bytes.
   // to lies behind end_, at most at scanEnd_.
   [[gnu::noinline]] void crossRefills(const std::uint8_t* to) noexcept;
