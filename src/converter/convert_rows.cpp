@@ -43,8 +43,9 @@ bool convertValue(ConverterState& state, std::int16_t& code) noexcept {
   }
   // A value no double can hold ends the data like a token that is no number.
   if (!finite) return false;
-  state.output.writeTextThenChar(state.lineBuffer, kCellTerminator);
-  return true;
+  if (state.output.writeTextThenCharClear(state.lineBuffer, kCellTerminator)) return true;
+  code = textio::ioResult();
+  return false;
 }
 
 }  // namespace
@@ -56,10 +57,16 @@ std::int16_t convertRows(ConverterState& state) noexcept {
   // calls that write.
   const std::int16_t columnCount = state.columnCount;
   std::int16_t columnIndex = 1;
+  // A code pending or a reader not open ends the rows before the first
+  // value, with that code, as the first reading's guard would. Past this
+  // test no code is pending at the top of the loop: every step that may
+  // store one is followed by its test, so the writing does not test the
+  // guard again.
+  if (!state.input.checkRead()) return textio::ioResult();
   for (;;) {
     if (!convertValue(state, code)) return code;  // a row cut short has no line end
     if (columnIndex >= columnCount) {
-      state.output.endLine();
+      if (!state.output.endLineClear()) return textio::ioResult();
       columnIndex = 1;
     } else {
       ++columnIndex;  // below columnCount <= 32767: never wraps

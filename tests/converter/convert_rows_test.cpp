@@ -198,6 +198,48 @@ TEST_F(ConvertRowsTest, AFailedWriteOutEndsTheConversion) {
   EXPECT_EQ(result.table, "");  // nothing after the failed write-out reaches the file
 }
 
+TEST_F(ConvertRowsTest, AFailedWriteOutInALineEndEndsTheConversion) {
+  // One value a row, 26 bytes each: the 13th write-out falls in the 64th
+  // row's line end, 126 bytes into the buffer.
+  std::string data;
+  for (int i = 0; i < 70; ++i) data += "1 ";
+  platform.failCall(textio::PlatformCall::kWrite, 13, ENOSPC);
+  const Conversion result = convert(data, 1);
+  EXPECT_EQ(result.code, ENOSPC);
+  EXPECT_EQ(result.pending, 0);
+  std::string rows;
+  for (int i = 0; i < 64; ++i) rows += std::string(kOne) + "\r\n";
+  EXPECT_EQ(result.table, rows.substr(0, 12 * 128));
+}
+
+TEST_F(ConvertRowsTest, AGuardThatFailsBeforeTheFirstValueEndsWithItsCode) {
+  struct Case {
+    const char* name;
+    bool openInput;
+    std::int16_t pendingBefore;
+    std::int16_t code;
+  };
+  const Case cases[] = {
+      {"a code pending", true, textio::kIoErrorShortWrite, textio::kIoErrorShortWrite},
+      {"a reader not open", false, 0, textio::kIoErrorReaderNotOpen},
+  };
+  for (const Case& c : cases) {
+    platform.setFile("t.O", "1 2 3 ");
+    platform.removeFile("t.CSV");
+    ConverterState state(platform);
+    if (c.openInput) state.input.open(textio::LineText("t.O"));
+    state.output.create(textio::LineText("t.CSV"));
+    ASSERT_EQ(textio::ioResult(), 0) << c.name;
+    state.columnCount = 3;
+    if (c.pendingBefore != 0) textio::storeIoError(c.pendingBefore);
+    EXPECT_EQ(convertRows(state), c.code) << c.name;
+    EXPECT_EQ(textio::ioResult(), 0) << c.name;
+    state.output.close();
+    textio::ioResult();
+    EXPECT_EQ(platform.fileBytes("t.CSV"), "") << c.name;
+  }
+}
+
 TEST_F(ConvertRowsTest, AShortWriteOutEndsTheConversionWithAPrefix) {
   platform.shortenWrite(1, 100);
   const Conversion result = convert(twentyOnes(), 20);

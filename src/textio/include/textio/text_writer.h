@@ -58,18 +58,17 @@ class TextWriter : public TextFile {
   // fit in front of the buffer's 128th byte (so that neither operation would
   // write out), they go in as one block copy under one guard.
   void writeTextThenChar(const LineText& text, char c) noexcept {
-    const std::size_t count = text.length();
-    const std::size_t position = position_;
-    if (pendingIoError == 0 && count <= kBufferSlack && position + count < fastEnd_) {
-      // The stores go through a byte pointer, which may alias any member:
-      // the members are read once, in front of them.
-      std::uint8_t* const at = place_ + position;
-      std::memcpy(at, text.data(), kBufferSlack);
-      at[count] = static_cast<std::uint8_t>(c);
-      position_ = position + count + 1;
-      return;
-    }
+    if (pendingIoError == 0 && placeTextThenCharShort(text, c)) return;
     writeTextThenCharAcross(text, c);
+  }
+  // writeTextThenChar for a caller that knows that no code is pending, which
+  // spares the guard's test on the short way. Returns whether no code is
+  // pending afterwards.
+  bool writeTextThenCharClear(const LineText& text, char c) noexcept {
+    CONVERTER_PRECONDITION(pendingIoError == 0);
+    if (placeTextThenCharShort(text, c)) return true;
+    writeTextThenCharAcross(text, c);
+    return pendingIoError == 0;
   }
   // Appends one character; nothing while a code is pending.
   void writeChar(char c) noexcept {
@@ -79,16 +78,16 @@ class TextWriter : public TextFile {
   }
   // Appends CR LF; nothing while a code is pending.
   void endLine() noexcept {
-    const std::size_t position = position_;
-    if (pendingIoError == 0 && position + 1 < fastEnd_) {
-      // Both fit in front of the 128th byte: nothing is written out.
-      std::uint8_t* const at = place_ + position;
-      at[0] = 0x0D;  // CR
-      at[1] = 0x0A;  // LF
-      position_ = position + kLineEndBytes;
-      return;
-    }
+    if (pendingIoError == 0 && placeLineEndShort()) return;
     endLineAcross();
+  }
+  // endLine for a caller that knows that no code is pending. Returns whether
+  // no code is pending afterwards.
+  bool endLineClear() noexcept {
+    CONVERTER_PRECONDITION(pendingIoError == 0);
+    if (placeLineEndShort()) return true;
+    endLineAcross();
+    return pendingIoError == 0;
   }
 
   // Closes the file. Not open: stores 103. First hands the buffered bytes to
@@ -145,6 +144,31 @@ class TextWriter : public TextFile {
   void useOwnBuffer() noexcept {
     useOwnRoom();
     fastEnd_ = 0;
+  }
+  // The short ways of writeTextThenChar and endLine, once the guard has
+  // passed: on a file, where the bytes fit in front of the buffer's 128th
+  // (so that nothing is written out), they are placed and true returned;
+  // otherwise nothing is placed.
+  bool placeTextThenCharShort(const LineText& text, char c) noexcept {
+    const std::size_t count = text.length();
+    const std::size_t position = position_;
+    if (count > kBufferSlack || position + count >= fastEnd_) return false;
+    // The stores go through a byte pointer, which may alias any member:
+    // the members are read once, in front of them.
+    std::uint8_t* const at = place_ + position;
+    std::memcpy(at, text.data(), kBufferSlack);
+    at[count] = static_cast<std::uint8_t>(c);
+    position_ = position + count + 1;
+    return true;
+  }
+  bool placeLineEndShort() noexcept {
+    const std::size_t position = position_;
+    if (position + 1 >= fastEnd_) return false;
+    std::uint8_t* const at = place_ + position;
+    at[0] = 0x0D;  // CR
+    at[1] = 0x0A;  // LF
+    position_ = position + kLineEndBytes;
+    return true;
   }
   // The long ways of writeTextThenChar and endLine, out of line, so that
   // their callers' loops keep only the short ways.
