@@ -419,5 +419,55 @@ TEST(ReadNumberShortDecimal, GivesTheCellsValuesAndCodesOfTheByteRules) {
   EXPECT_GT(shown, 1000);
 }
 
+// The cell-writing readNumber gives, for every token, the cell of the
+// formatted double of the token: written by the reading (kCellWritten) for
+// the numbers whose text gives it, from the other kinds otherwise, where the
+// cell's bytes are left as they were. Codes and ends are those of the byte
+// rules, over tokens cut by refills and block ends as well. The listing has
+// the random tokens and each form at the edges of those the reading writes.
+TEST(ReadNumberCells, GiveTheCellOfTheFormattedDoubleOfEveryToken) {
+  static constexpr std::string_view kEdges =
+      "1 -9 +7 12345678 -87654321 123456789 0 07 -0 1. -1.E5 1.e-7 -1.5e-7 +2.25E+10 "
+      "9.999999E99 -9.999999e-99 1.5E100 1.5E-100 1.1234567E2 1.123456 1.1234567 0.5 "
+      "00.5E3 5.040684e-22 1.5E 1.5E+ 1.5x 12x 1.5E+3x 1.5E$10 -1.0E-0 1.0e00 1.0E+05 ";
+  std::mt19937_64 random(0x5EED0022);
+  int written = 0;
+  for (int round = 0; round < 40; ++round) {
+    const std::string body = std::string(kEdges) + randomBody(random, 300);
+    const std::vector<ExpectedRead> expected = expectedReads(body);
+    for (const std::size_t blockSize : {1u, 128u, 4096u}) {
+      SCOPED_TRACE(testing::Message() << "round " << round << ", blocks of " << blockSize);
+      textio::ScriptedPlatform inner;
+      inner.setFile("list.O", body);
+      textio::BlockPlatform blocks(inner, blockSize);
+      textio::TextReader reader(blocks);
+      reader.open(textio::LineText("list.O"));
+      ASSERT_EQ(ioResult(), 0);
+      for (const ExpectedRead& want : expected) {
+        static constexpr std::string_view kUntouched = "#######################$";
+        char cell[24];
+        kUntouched.copy(cell, sizeof cell);
+        const NumberRead read = readNumber(reader, cell, '.');
+        textio::LineText text;
+        formatScientific(std::bit_cast<double>(want.bits), 23, text);
+        if (read.kind() == NumberRead::Kind::kCellWritten) {
+          ++written;
+          ASSERT_EQ(std::string_view(cell, 23), text.view());
+        } else {
+          ASSERT_EQ(std::string_view(cell, sizeof cell), kUntouched);
+          ASSERT_EQ(cellOf(read), text.view());
+          ASSERT_EQ(bitsOf(read), want.bits);
+        }
+        ASSERT_EQ(ioResult(), want.code);
+      }
+      char cell[24];
+      EXPECT_EQ(bitsOf(readNumber(reader, cell, '.')), kPlusZeroBits);
+      EXPECT_EQ(ioResult(), 0);
+      EXPECT_TRUE(reader.atEnd());
+    }
+  }
+  EXPECT_GT(written, 1000);
+}
+
 }  // namespace
 }  // namespace numtext
