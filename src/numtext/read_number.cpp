@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "conversion_flags_scope.h"
+#include "decided_cell_of_token.h"
 #include "number_token.h"
 #include "number_value.h"
 #include "numtext/byte_lanes.h"
@@ -183,8 +184,9 @@ constexpr std::uint64_t cellDigitLanes(std::uint64_t lanes, int count) noexcept 
 // each way out (those of the flags scope among them), the result would pass
 // through memory; and a kind that each way out returns as a constant lets
 // it lead straight to the caller's branch on the kind.
-// With kCells, a number whose cell its text gives is written at cell
-// (writeCellOfText) and gives kCellWritten.
+// With kCells, a number whose cell its text gives (writeCellOfText) or its
+// digits decide (findDecidedDigits) is written at cell and gives
+// kCellWritten.
 template <bool kCells>
 [[gnu::always_inline]] inline NumberRead::Kind readNumberAt(textio::TextReader& reader,
                                                             bool& lookMayEnd, ExtendedReal& value,
@@ -245,6 +247,15 @@ template <bool kCells>
   if (findShortDecimal(scanned, shown)) {
     lookMayEnd = endMayFollow;
     return NumberRead::Kind::kShortDecimal;
+  }
+  if constexpr (kCells) {
+    // Where its digits decide the cell, no arithmetic either.
+    ScaledDecimal decided;
+    if (findDecidedDigits(scanned, decided)) {
+      detail::writeCellText(cell, scanned.negative, point, decided);
+      lookMayEnd = endMayFollow;
+      return NumberRead::Kind::kCellWritten;
+    }
   }
   if (!numberValue(scanned, value)) {
     value = notANumber();

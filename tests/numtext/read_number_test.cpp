@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <cstdint>
@@ -444,8 +445,8 @@ TEST(ReadNumberCells, GiveTheCellOfTheFormattedDoubleOfEveryToken) {
       reader.open(textio::LineText("list.O"));
       ASSERT_EQ(ioResult(), 0);
       for (const ExpectedRead& want : expected) {
-        static constexpr std::string_view kUntouched = "#######################$";
-        char cell[24];
+        static constexpr std::string_view kUntouched = "#######################$$";
+        char cell[25];
         kUntouched.copy(cell, sizeof cell);
         const NumberRead read = readNumber(reader, cell, '.');
         textio::LineText text;
@@ -460,13 +461,72 @@ TEST(ReadNumberCells, GiveTheCellOfTheFormattedDoubleOfEveryToken) {
         }
         ASSERT_EQ(ioResult(), want.code);
       }
-      char cell[24];
+      char cell[25];
       EXPECT_EQ(bitsOf(readNumber(reader, cell, '.')), kPlusZeroBits);
       EXPECT_EQ(ioResult(), 0);
       EXPECT_TRUE(reader.atEnd());
     }
   }
   EXPECT_GT(written, 1000);
+}
+
+// Numbers of 16 to 18 digits get the cell of their formatted double, among
+// them those whose last three of 18 digits lie at the edges of the ones
+// whose digits decide the cell (380 and below, 620 and above), near a carry
+// off the front, with leading zeros and with exponents at and beyond the
+// limit of 200; all the digits' placings of the point. Deciding every such
+// number by its digits, or those within 40 of the half unit, fails here.
+TEST(ReadNumberCells, LongDigitsGiveTheCellOfTheirFormattedDouble) {
+  std::mt19937_64 random(0x5EED0023);
+  std::string body;
+  const auto digitText = [&](std::size_t count) {
+    std::string digits;
+    for (std::size_t i = 0; i < count; ++i) digits += static_cast<char>('0' + random() % 10);
+    digits[0] = static_cast<char>('1' + random() % 9);
+    return digits;
+  };
+  for (int n = 0; n < 20000; ++n) {
+    const std::size_t count = 16 + random() % 3;
+    std::string digits = digitText(count);
+    // The last three of the 18 digits near 380, 500 or 620 (or anywhere).
+    const std::size_t shown = 18 - count;  // appended zeros
+    const unsigned centre = std::array<unsigned, 4>{380, 500, 620, 0}[random() % 4];
+    const auto cut = static_cast<unsigned>((centre + 1000 + random() % 81 - 40) % 1000);
+    const std::string last = std::to_string(1000 + cut).substr(1);
+    digits.replace(digits.size() - (3 - shown), 3 - shown, last.substr(0, 3 - shown));
+    if (random() % 16 == 0) digits.replace(0, count - 3, std::string(count - 3, '9'));
+    if (random() % 16 == 0) digits = "0" + digits;
+    const std::size_t point = random() % (digits.size() + 1);
+    if (point < digits.size()) digits.insert(point, ".");
+    const int exponent = static_cast<int>(random() % 440) - 220;
+    body += (random() % 2 == 0 ? "-" : "") + digits + "E" + std::to_string(exponent) + " ";
+  }
+  textio::ScriptedPlatform withCells;
+  withCells.setFile("list.O", body);
+  textio::ScriptedPlatform withValues;
+  withValues.setFile("list.O", body);
+  textio::TextReader cells(withCells);
+  textio::TextReader values(withValues);
+  cells.open(textio::LineText("list.O"));
+  values.open(textio::LineText("list.O"));
+  ASSERT_EQ(ioResult(), 0);
+  int written = 0;
+  for (int n = 0; n < 20000; ++n) {
+    char cell[25];
+    const NumberRead read = readNumber(cells, cell, '.');
+    ASSERT_EQ(ioResult(), 0);
+    const NumberRead value = readNumber(values);
+    ASSERT_EQ(ioResult(), 0);
+    textio::LineText text;
+    formatScientific(value.value().toDouble(), 23, text);
+    if (read.kind() == NumberRead::Kind::kCellWritten) {
+      ++written;
+      ASSERT_EQ(std::string_view(cell, 23), text.view()) << "token " << n;
+    } else {
+      ASSERT_EQ(cellOf(read), text.view()) << "token " << n;
+    }
+  }
+  EXPECT_GT(written, 5000);
 }
 
 }  // namespace

@@ -99,9 +99,12 @@ NumberRead readNumber(textio::TextReader& reader) noexcept;
 //   [+|-] d [. digits] [(E|e) [+|-] one or two digits]   (d from 1 to 9)
 //   [+|-] d digits                                        (d from 1 to 9)
 // with at most eight digits in all, whose token ends inside the reader's
-// view: their cells show their digits as they stand. cell[23] may be
-// overwritten; cell[0..23] is untouched for every other result. Domain: cell
-// has room for 24 characters.
+// view: their cells show their digits as they stand. So are the numbers of
+// 16 to 18 significant digits whose cell those digits decide: those whose
+// last three of 18 digits (zeros appended) lie outside 381 to 619 and whose
+// first digit's exponent is within 200 of zero. cell[23] and cell[24] may be
+// overwritten; cell[0..24] is untouched for every other result. Domain: cell
+// has room for 25 characters.
 NumberRead readNumber(textio::TextReader& reader, char* cell, char point) noexcept;
 
 }  // namespace numtext
