@@ -14,9 +14,12 @@ namespace {
 // Returns true when the conversion goes on; otherwise stores in code the
 // error test's code (0 when the end test or an out-of-range value ended it).
 bool convertValue(ConverterState& state, std::int16_t& code) noexcept {
-  const numtext::NumberRead read = numtext::readNumber(state.input);
+  // A number whose text gives its cell is written there by the reading.
+  char* const cell = state.lineBuffer.resizeForOverwrite(numtext::kCellWidth);
+  const numtext::NumberRead read = numtext::readNumber(state.input, cell, kDecimalComma);
   bool finite = true;
-  if (read.kind() == numtext::NumberRead::Kind::kShortDecimal) [[likely]] {
+  if (read.kind() == numtext::NumberRead::Kind::kCellWritten) [[likely]] {
+  } else if (read.kind() == numtext::NumberRead::Kind::kShortDecimal) {
     // A number of few digits shows them as they stand: the formatting of
     // its double would give the same text, so the double is not formed.
     numtext::formatShortDecimalCell(read.shortDecimal(), state.lineBuffer, kDecimalComma);

@@ -36,15 +36,19 @@ inline constexpr std::size_t kExactDigitCount = 19;
 // are read again from mantissa[0 .. mantissaLength - 1], the digits and the
 // point as they stand in the token (the token must outlive the
 // description).
+//
+// The members have no initializers: scanNumber sets every one of them on
+// each way that gives a number, so that the description it fills in place
+// costs no stores beforehand; NumberToken{} is the all-zero description.
 struct NumberToken {
-  bool negative = false;                   // the token starts with "-"
-  bool manyDigits = false;                 // digitCount > kExactDigitCount
-  std::size_t digitCount = 0;              // digits before and after the point, in order
-  std::size_t mantissaLength = 0;          // digitCount, plus 1 with a point
-  std::size_t fractionDigits = 0;          // how many of the digits follow the point
-  std::int32_t writtenExponent = 0;        // the value after "E"/"e"; 0 without an exponent
-  std::uint64_t exactDigits = 0;           // the digits as an integer, without manyDigits
-  const std::uint8_t* mantissa = nullptr;  // the first digit or point of the token
+  bool negative;                 // the token starts with "-"
+  bool manyDigits;               // digitCount > kExactDigitCount
+  std::size_t digitCount;        // digits before and after the point, in order
+  std::size_t mantissaLength;    // digitCount, plus 1 with a point
+  std::size_t fractionDigits;    // how many of the digits follow the point
+  std::int32_t writtenExponent;  // the value after "E"/"e"; 0 without an exponent
+  std::uint64_t exactDigits;     // the digits as an integer, without manyDigits
+  const std::uint8_t* mantissa;  // the first digit or point of the token
 };
 
 // The scale of a number's digits: its written exponent less its fraction

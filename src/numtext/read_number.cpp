@@ -5,9 +5,11 @@
 #include <cstring>
 
 #include "conversion_flags_scope.h"
+#include "decided_cell_of_token.h"
 #include "number_token.h"
 #include "number_value.h"
 #include "numtext/byte_lanes.h"
+#include "scientific_text.h"
 #include "short_decimal_of_token.h"
 #include "textio/end_mark.h"
 #include "textio/io_result.h"
@@ -116,14 +118,80 @@ ExtendedReal readTokenByBytes(textio::TextReader& reader, std::size_t cutRun) no
   return scannedValue(scanned);
 }
 
+// The digits of a number of at most eight digits as the lanes of a cell
+// text: the low count lanes of lanes, "0" in the lanes above. Domain: count
+// is 1 to 8.
+constexpr std::uint64_t cellDigitLanes(std::uint64_t lanes, int count) noexcept {
+  constexpr std::uint64_t kZeros = everyByte('0');
+  const std::uint64_t kept = ~std::uint64_t{0} >> (8 * (8 - count));
+  return (lanes & kept) | (kZeros & ~kept);
+}
+
+// The end of the token at p when it is a number whose cell shows its digits
+// as they stand (the forms of readNumber's cell-writing form), with the
+// cell written at cell; otherwise nullptr, with cell untouched. p is the
+// token's first byte, above 20h, inside the view that ends at viewEnd. Its
+// digits are at most eight, with a first digit that is not 0, so they are
+// the number's significant digits, and its exponent has at most two digits,
+// so it lies within the few-digit cell's limit: the cell is the few-digit
+// cell of those digits. Reads at most 13 bytes from p on, which the scan
+// slack keeps readable.
+[[gnu::always_inline]] inline const std::uint8_t* writeCellOfText(const std::uint8_t* p,
+                                                                  const std::uint8_t* viewEnd,
+                                                                  char* cell, char point) noexcept {
+  static_assert(textio::TextReader::kScanSlack >= 13);
+  static_assert(kShortDecimalExponentLimit >= 99 && detail::kShortDecimalMaxDigits >= 8);
+  const bool negative = p[0] == '-';
+  const std::uint8_t* const q = p + ((p[0] == '-' || p[0] == '+') ? 1 : 0);
+  if (static_cast<std::uint8_t>(q[0] - '1') > 8) return nullptr;
+  const std::uint64_t word = loadLanes(q);
+  if (q[1] != '.') {
+    // Digits alone: the first shown before the point, the exponent their
+    // count less one.
+    const int count = leadingDigitLanes(word);
+    const std::uint8_t* const end = q + count;
+    if (*end > kLastSeparatorByte || end == viewEnd) return nullptr;
+    detail::writeCellTextOfDigitLanes(cell, negative, point, count - 1,
+                                      cellDigitLanes(word, count));
+    return end;
+  }
+  // One digit, the point and up to six digits (bytes 2 to 7 of the word),
+  // then an exponent of one or two digits or the end.
+  const int fractionDigits = leadingDigitLanes(word >> 16);
+  const std::uint8_t* e = q + 2 + fractionDigits;
+  int exponent = 0;
+  if ((*e | 0x20) == 'e') {
+    const bool exponentNegative = e[1] == '-';
+    e += 1 + ((e[1] == '-' || e[1] == '+') ? 1 : 0);
+    const auto first = static_cast<std::uint32_t>(e[0] - '0');
+    const auto second = static_cast<std::uint32_t>(e[1] - '0');
+    if (first > 9) return nullptr;
+    const bool two = second <= 9;
+    const auto magnitude = static_cast<int>(two ? first * 10 + second : first);
+    exponent = exponentNegative ? -magnitude : magnitude;
+    e += two ? 2 : 1;
+  }
+  if (*e > kLastSeparatorByte || e == viewEnd) return nullptr;
+  detail::writeCellTextOfDigitLanes(
+      cell, negative, point, exponent,
+      cellDigitLanes((word & 0xFF) | ((word >> 16) << 8), 1 + fractionDigits));
+  return e;
+}
+
 // readNumber's result in parts: its kind, with the value in value (kind
 // kValue) or the number's ShortDecimal in shown (kind kShortDecimal), and
 // lookMayEnd. readNumber makes its result of them at one place: built at
 // each way out (those of the flags scope among them), the result would pass
 // through memory; and a kind that each way out returns as a constant lets
 // it lead straight to the caller's branch on the kind.
-NumberRead::Kind readNumberAt(textio::TextReader& reader, bool& lookMayEnd, ExtendedReal& value,
-                              ShortDecimal& shown) noexcept {
+// With kCells, a number whose cell its text gives (writeCellOfText) or its
+// digits decide (findDecidedDigits) is written at cell and gives
+// kCellWritten.
+template <bool kCells>
+[[gnu::always_inline]] inline NumberRead::Kind readNumberAt(textio::TextReader& reader,
+                                                            bool& lookMayEnd, ExtendedReal& value,
+                                                            ShortDecimal& shown, char* cell,
+                                                            char point) noexcept {
   constexpr NumberRead::Kind kValue = NumberRead::Kind::kValue;
   lookMayEnd = true;
   value = ExtendedReal{};
@@ -153,6 +221,14 @@ NumberRead::Kind readNumberAt(textio::TextReader& reader, bool& lookMayEnd, Exte
   // place. Anything else (a token that breaks the grammar, runs on to the
   // view's end or is longer than 64 bytes) is read byte by byte.
   // Every parse, by either path, starts and ends with clear flags.
+  if constexpr (kCells) {
+    // No arithmetic and no flag: the flags stay as the last parse left them,
+    // clear.
+    if (const std::uint8_t* const end = writeCellOfText(p, view.end, cell, point)) {
+      lookMayEnd = reader.consumeTo(end);
+      return NumberRead::Kind::kCellWritten;
+    }
+  }
   const ConversionFlagsScope flagsScope;
   NumberToken scanned;
   const std::size_t stop = scanNumber(p, scanned);
@@ -172,6 +248,15 @@ NumberRead::Kind readNumberAt(textio::TextReader& reader, bool& lookMayEnd, Exte
     lookMayEnd = endMayFollow;
     return NumberRead::Kind::kShortDecimal;
   }
+  if constexpr (kCells) {
+    // Where its digits decide the cell, no arithmetic either.
+    ScaledDecimal decided;
+    if (findDecidedDigits(scanned, decided)) {
+      detail::writeCellText(cell, scanned.negative, point, decided);
+      lookMayEnd = endMayFollow;
+      return NumberRead::Kind::kCellWritten;
+    }
+  }
   if (!numberValue(scanned, value)) {
     value = notANumber();
     return kValue;
@@ -186,11 +271,31 @@ NumberRead readNumber(textio::TextReader& reader) noexcept {
   bool lookMayEnd;
   ExtendedReal value;
   ShortDecimal shown;
-  if (readNumberAt(reader, lookMayEnd, value, shown) == NumberRead::Kind::kShortDecimal) {
+  if (readNumberAt<false>(reader, lookMayEnd, value, shown, nullptr, 0) ==
+      NumberRead::Kind::kShortDecimal) {
     return NumberRead::ofShortDecimal(shown, lookMayEnd);
   }
   return NumberRead::ofValue(value, lookMayEnd);
 }
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
+[[gnu::always_inline]] NumberRead readNumber(textio::TextReader& reader, char* cell,
+                                             char point) noexcept {
+  bool lookMayEnd;
+  ExtendedReal value;
+  ShortDecimal shown;
+  switch (readNumberAt<true>(reader, lookMayEnd, value, shown, cell, point)) {
+    case NumberRead::Kind::kCellWritten:
+      return NumberRead::ofCellWritten(lookMayEnd);
+    case NumberRead::Kind::kShortDecimal:
+      return NumberRead::ofShortDecimal(shown, lookMayEnd);
+    case NumberRead::Kind::kValue:
+      break;
+  }
+  return NumberRead::ofValue(value, lookMayEnd);
+}
+#pragma GCC diagnostic pop
 
 ExtendedReal shortDecimalValue(const ShortDecimal& shown) noexcept {
   CONVERTER_PRECONDITION(shown.digits != 0);
@@ -201,7 +306,7 @@ ExtendedReal shortDecimalValue(const ShortDecimal& shown) noexcept {
   static_assert(kShortDecimalExponentLimit + static_cast<int>(detail::kShortDecimalMaxDigits) - 1 <=
                     kTabulatedPowerLimit,
                 "the scales of digits whose first stands within the exponent limit");
-  NumberToken token;
+  NumberToken token{};
   token.negative = shown.negative;
   token.digitCount = shown.count;
   token.mantissaLength = shown.count;

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "digit_string.h"
+#include "numtext/byte_lanes.h"
 #include "numtext/format_scientific.h"
 #include "precondition/precondition.h"
 #include "scale_to_eighteen_digits.h"
@@ -135,32 +136,44 @@ inline void writeCellTextOfGroups(char* text, bool negative, char point, int exp
       kCellExponentTexts[static_cast<std::size_t>(exponent + kCellExponentLimit)] >> 8, text + 17);
 }
 
-// writeCellTextOfGroups with high = upper * 10^4 + lower and low = 0, for a
-// number of at most eight significant digits: the halves looked up in
-// kFourDigitTexts, and the sign, the first digit, point, the next 14
-// digits (zeros from the ninth on) and the exponent part from
-// kCellExponentTexts laid out in three words by shifts and masks, each
-// stored at once. text[23] is overwritten. Domain: text has room for 24
-// characters, upper and lower below 10^4, |exponent| <= kCellExponentLimit.
-inline void writeCellTextOfHalves(char* text, bool negative, char point, int exponent,
-                                  std::uint32_t upper, std::uint32_t lower) noexcept {
-  CONVERTER_PRECONDITION(upper < 10000 && lower < 10000 && exponent >= -kCellExponentLimit &&
+// The cell's 23 characters at text[0..22] of a number of at most eight
+// significant digits, given as the eight characters of digitLanes (the
+// first digit in the lowest lane, "0" after the last significant one): the
+// sign, digit 1, point, the next 14 digits (zeros from the ninth on) and
+// the exponent part from kCellExponentTexts laid out in three words by
+// shifts and masks, each stored at once. text[23] is overwritten. Domain:
+// text has room for 24 characters, every lane of digitLanes a digit,
+// |exponent| <= kCellExponentLimit.
+inline void writeCellTextOfDigitLanes(char* text, bool negative, char point, int exponent,
+                                      std::uint64_t digitLanes) noexcept {
+  CONVERTER_PRECONDITION(leadingDigitLanes(digitLanes) == 8 && exponent >= -kCellExponentLimit &&
                          exponent <= kCellExponentLimit);
-  const std::uint64_t first = kFourDigitTexts[upper];   // digits 1 to 4
-  const std::uint64_t second = kFourDigitTexts[lower];  // 5 to 8
   constexpr std::uint64_t kLowByte = 0xFF;
   constexpr std::uint64_t kZeros = 0x3030303030303030u;  // "0" in every byte
   const std::uint64_t sign = static_cast<unsigned char>(negative ? '-' : ' ');
   // Bytes 0 to 7: the sign, digit 1, the point, digits 2 to 6.
-  storeWordLowFirst(sign | ((first & kLowByte) << 8) |
+  storeWordLowFirst(sign | ((digitLanes & kLowByte) << 8) |
                         (std::uint64_t{static_cast<unsigned char>(point)} << 16) |
-                        ((first & ~kLowByte) << 16) | (second << 48),
+                        ((digitLanes & ~kLowByte) << 16),
                     text);
   // Bytes 8 to 15: digits 7 and 8, then zeros.
-  storeWordLowFirst((second >> 16) | (kZeros << 16), text + 8);
+  storeWordLowFirst((digitLanes >> 48) | (kZeros << 16), text + 8);
   // Bytes 16 to 23: a zero and the exponent part.
   storeWordLowFirst(
       '0' | kCellExponentTexts[static_cast<std::size_t>(exponent + kCellExponentLimit)], text + 16);
+}
+
+// writeCellTextOfGroups with high = upper * 10^4 + lower and low = 0, for a
+// number of at most eight significant digits: the halves looked up in
+// kFourDigitTexts and written by writeCellTextOfDigitLanes. text[23] is
+// overwritten. Domain: text has room for 24 characters, upper and lower
+// below 10^4, |exponent| <= kCellExponentLimit.
+inline void writeCellTextOfHalves(char* text, bool negative, char point, int exponent,
+                                  std::uint32_t upper, std::uint32_t lower) noexcept {
+  CONVERTER_PRECONDITION(upper < 10000 && lower < 10000);
+  writeCellTextOfDigitLanes(
+      text, negative, point, exponent,
+      kFourDigitTexts[upper] | (std::uint64_t{kFourDigitTexts[lower]} << 32));  // digits 1 to 8
 }
 
 // The cell's 23 characters at text[0..22], with point in the place of the

@@ -98,7 +98,7 @@ TEST(ScanNumberToken, SplitsAcceptedForms) {
   };
   for (const ScanCase& c : cases) {
     SCOPED_TRACE(std::string(c.token));
-    NumberToken token;
+    NumberToken token{};
     ASSERT_TRUE(scanNumberToken(bytesOf(c.token), c.token.size(), token));
     EXPECT_EQ(token.negative, c.negative);
     EXPECT_EQ(digitText(token), c.digits);
@@ -132,7 +132,7 @@ TEST(ScanNumberToken, RejectsFormsOutsideTheGrammar) {
       "1E$123456789", "1E$80000000", "1E-$80000000", "1E$100000000", "1E$1FFFFFFFF"};
   for (std::string_view c : cases) {
     SCOPED_TRACE(std::string(c));
-    NumberToken token;
+    NumberToken token{};
     EXPECT_FALSE(scanNumberToken(bytesOf(c), c.size(), token));
   }
 }
@@ -148,7 +148,7 @@ TEST(ScanNumberToken, CountsARunLongerThanAnyTokenExactly) {
   text.insert(text.end(), kFractionDigits, '0');
   text.push_back(' ');
   text.resize(text.size() + kNumberScanSlack, 0);
-  NumberToken token;
+  NumberToken token{};
   EXPECT_EQ(scanNumber(text.data(), token), kIntegerDigits + 1 + kFractionDigits);
   EXPECT_TRUE(token.manyDigits);
   EXPECT_EQ(token.digitCount, kIntegerDigits + kFractionDigits);
@@ -233,7 +233,7 @@ TEST(NumberTokenValue, ExactIntegerPathAgreesWithRoundedSteps) {
   const ConversionFlagsScope flagsScope;
   for (const std::string& digits : digitStrings) {
     SCOPED_TRACE(digits);
-    NumberToken token;
+    NumberToken token{};
     ASSERT_TRUE(scanNumberToken(bytesOf(digits), digits.size(), token));
     const ExtendedReal value = numberTokenValue(token);
     const ExtendedReal reference = slowAccumulation(digits);
@@ -538,7 +538,7 @@ struct CellTexts {
 CellTexts cellTextsOf(const std::string& token) {
   std::vector<std::uint8_t> bytes(token.begin(), token.end());
   bytes.resize(bytes.size() + kNumberScanSlack + 1, 0);
-  NumberToken scanned;
+  NumberToken scanned{};
   const std::size_t stop = scanNumber(bytes.data(), scanned);
   EXPECT_EQ(stop, token.size()) << token;
   ExtendedReal value;

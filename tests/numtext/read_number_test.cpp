@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <cstdint>
@@ -417,6 +418,115 @@ TEST(ReadNumberShortDecimal, GivesTheCellsValuesAndCodesOfTheByteRules) {
     }
   }
   EXPECT_GT(shown, 1000);
+}
+
+// The cell-writing readNumber gives, for every token, the cell of the
+// formatted double of the token: written by the reading (kCellWritten) for
+// the numbers whose text gives it, from the other kinds otherwise, where the
+// cell's bytes are left as they were. Codes and ends are those of the byte
+// rules, over tokens cut by refills and block ends as well. The listing has
+// the random tokens and each form at the edges of those the reading writes.
+TEST(ReadNumberCells, GiveTheCellOfTheFormattedDoubleOfEveryToken) {
+  static constexpr std::string_view kEdges =
+      "1 -9 +7 12345678 -87654321 123456789 0 07 -0 1. -1.E5 1.e-7 -1.5e-7 +2.25E+10 "
+      "9.999999E99 -9.999999e-99 1.5E100 1.5E-100 1.1234567E2 1.123456 1.1234567 0.5 "
+      "00.5E3 5.040684e-22 1.5E 1.5E+ 1.5x 12x 1.5E+3x 1.5E$10 -1.0E-0 1.0e00 1.0E+05 ";
+  std::mt19937_64 random(0x5EED0022);
+  int written = 0;
+  for (int round = 0; round < 40; ++round) {
+    const std::string body = std::string(kEdges) + randomBody(random, 300);
+    const std::vector<ExpectedRead> expected = expectedReads(body);
+    for (const std::size_t blockSize : {1u, 128u, 4096u}) {
+      SCOPED_TRACE(testing::Message() << "round " << round << ", blocks of " << blockSize);
+      textio::ScriptedPlatform inner;
+      inner.setFile("list.O", body);
+      textio::BlockPlatform blocks(inner, blockSize);
+      textio::TextReader reader(blocks);
+      reader.open(textio::LineText("list.O"));
+      ASSERT_EQ(ioResult(), 0);
+      for (const ExpectedRead& want : expected) {
+        static constexpr std::string_view kUntouched = "#######################$$";
+        char cell[25];
+        kUntouched.copy(cell, sizeof cell);
+        const NumberRead read = readNumber(reader, cell, '.');
+        textio::LineText text;
+        formatScientific(std::bit_cast<double>(want.bits), 23, text);
+        if (read.kind() == NumberRead::Kind::kCellWritten) {
+          ++written;
+          ASSERT_EQ(std::string_view(cell, 23), text.view());
+        } else {
+          ASSERT_EQ(std::string_view(cell, sizeof cell), kUntouched);
+          ASSERT_EQ(cellOf(read), text.view());
+          ASSERT_EQ(bitsOf(read), want.bits);
+        }
+        ASSERT_EQ(ioResult(), want.code);
+      }
+      char cell[25];
+      EXPECT_EQ(bitsOf(readNumber(reader, cell, '.')), kPlusZeroBits);
+      EXPECT_EQ(ioResult(), 0);
+      EXPECT_TRUE(reader.atEnd());
+    }
+  }
+  EXPECT_GT(written, 1000);
+}
+
+// Numbers of 16 to 18 digits get the cell of their formatted double, among
+// them those whose last three of 18 digits lie at the edges of the ones
+// whose digits decide the cell (380 and below, 620 and above), near a carry
+// off the front, with leading zeros and with exponents at and beyond the
+// limit of 200; all the digits' placings of the point. Deciding every such
+// number by its digits, or those within 40 of the half unit, fails here.
+TEST(ReadNumberCells, LongDigitsGiveTheCellOfTheirFormattedDouble) {
+  std::mt19937_64 random(0x5EED0023);
+  std::string body;
+  const auto digitText = [&](std::size_t count) {
+    std::string digits;
+    for (std::size_t i = 0; i < count; ++i) digits += static_cast<char>('0' + random() % 10);
+    digits[0] = static_cast<char>('1' + random() % 9);
+    return digits;
+  };
+  for (int n = 0; n < 20000; ++n) {
+    const std::size_t count = 16 + random() % 3;
+    std::string digits = digitText(count);
+    // The last three of the 18 digits near 380, 500 or 620 (or anywhere).
+    const std::size_t shown = 18 - count;  // appended zeros
+    const unsigned centre = std::array<unsigned, 4>{380, 500, 620, 0}[random() % 4];
+    const auto cut = static_cast<unsigned>((centre + 1000 + random() % 81 - 40) % 1000);
+    const std::string last = std::to_string(1000 + cut).substr(1);
+    digits.replace(digits.size() - (3 - shown), 3 - shown, last.substr(0, 3 - shown));
+    if (random() % 16 == 0) digits.replace(0, count - 3, std::string(count - 3, '9'));
+    if (random() % 16 == 0) digits = "0" + digits;
+    const std::size_t point = random() % (digits.size() + 1);
+    if (point < digits.size()) digits.insert(point, ".");
+    const int exponent = static_cast<int>(random() % 440) - 220;
+    body += (random() % 2 == 0 ? "-" : "") + digits + "E" + std::to_string(exponent) + " ";
+  }
+  textio::ScriptedPlatform withCells;
+  withCells.setFile("list.O", body);
+  textio::ScriptedPlatform withValues;
+  withValues.setFile("list.O", body);
+  textio::TextReader cells(withCells);
+  textio::TextReader values(withValues);
+  cells.open(textio::LineText("list.O"));
+  values.open(textio::LineText("list.O"));
+  ASSERT_EQ(ioResult(), 0);
+  int written = 0;
+  for (int n = 0; n < 20000; ++n) {
+    char cell[25];
+    const NumberRead read = readNumber(cells, cell, '.');
+    ASSERT_EQ(ioResult(), 0);
+    const NumberRead value = readNumber(values);
+    ASSERT_EQ(ioResult(), 0);
+    textio::LineText text;
+    formatScientific(value.value().toDouble(), 23, text);
+    if (read.kind() == NumberRead::Kind::kCellWritten) {
+      ++written;
+      ASSERT_EQ(std::string_view(cell, 23), text.view()) << "token " << n;
+    } else {
+      ASSERT_EQ(cellOf(read), text.view()) << "token " << n;
+    }
+  }
+  EXPECT_GT(written, 5000);
 }
 
 }  // namespace

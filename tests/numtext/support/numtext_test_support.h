@@ -45,7 +45,7 @@ inline bool scanNumberToken(const std::uint8_t* token, std::size_t length,
 inline bool parseNumberToken(const std::uint8_t* token, std::size_t length,
                              ExtendedReal& value) noexcept {
   const ConversionFlagsScope flagsScope;
-  NumberToken scanned;
+  NumberToken scanned{};
   return scanNumberToken(token, length, scanned) && numberValue(scanned, value);
 }
 

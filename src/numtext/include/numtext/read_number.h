@@ -19,7 +19,9 @@ ExtendedReal shortDecimalValue(const ShortDecimal& shown) noexcept;
 // stand for the value; and whether the caller's next end test and fetch of
 // the code can be skipped.
 //
-// Invariants: kind() tells which of the two the result holds; a
+// Invariants: kind() tells which of the three the result holds (the third,
+// kCellWritten, only from the readNumber that writes cells: the number's
+// cell is then written and nothing else is held); a
 // kShortDecimal result holds digits from 1 to 10^15 - 1. Every result that
 // is no number's (no token, a token that is no number, a pending code, a
 // closed reader) is the value +0. value() is the value in both kinds, so a
@@ -29,10 +31,13 @@ ExtendedReal shortDecimalValue(const ShortDecimal& shown) noexcept;
 // never wrong either.
 class NumberRead {
  public:
-  enum class Kind : std::uint8_t { kValue, kShortDecimal };
+  enum class Kind : std::uint8_t { kValue, kShortDecimal, kCellWritten };
 
   static NumberRead ofValue(const ExtendedReal& value, bool lookMayEnd) noexcept {
     return NumberRead(value, lookMayEnd);
+  }
+  static NumberRead ofCellWritten(bool lookMayEnd) noexcept {
+    return NumberRead(Kind::kCellWritten, lookMayEnd);
   }
   static NumberRead ofShortDecimal(const ShortDecimal& shown, bool lookMayEnd) noexcept {
     CONVERTER_PRECONDITION(shown.digits != 0);
@@ -40,8 +45,10 @@ class NumberRead {
   }
 
   Kind kind() const noexcept { return kind_; }
-  // The number's value (+0 where no number was read).
+  // The number's value (+0 where no number was read). Domain: kind() is not
+  // kCellWritten.
   ExtendedReal value() const noexcept {
+    CONVERTER_PRECONDITION(kind() != Kind::kCellWritten);
     return kind() == Kind::kValue ? value_ : shortDecimalValue(shown_);
   }
   // The digits that stand for the value. Domain: kind() is kShortDecimal.
@@ -59,6 +66,8 @@ class NumberRead {
       : value_(value), kind_(Kind::kValue), lookMayEnd_(lookMayEnd) {}
   NumberRead(const ShortDecimal& shown, bool lookMayEnd) noexcept
       : shown_(shown), kind_(Kind::kShortDecimal), lookMayEnd_(lookMayEnd) {}
+  NumberRead(Kind kind, bool lookMayEnd) noexcept
+      : value_(), kind_(kind), lookMayEnd_(lookMayEnd) {}
 
   union {
     ExtendedReal value_;  // kind_ is kValue
@@ -81,5 +90,21 @@ class NumberRead {
 // reader that is not open. A failed refill ends the search or the token
 // where it struck and leaves its code pending.
 NumberRead readNumber(textio::TextReader& reader) noexcept;
+
+// readNumber, save that a number whose cell its text gives character for
+// character is not converted: its cell (the 23 characters of a cell of the
+// table, with point in the place of the ".") is written at cell[0..22] and
+// the result has kind kCellWritten. Those are the numbers written in one of
+// the forms
+//   [+|-] d [. digits] [(E|e) [+|-] one or two digits]   (d from 1 to 9)
+//   [+|-] d digits                                        (d from 1 to 9)
+// with at most eight digits in all, whose token ends inside the reader's
+// view: their cells show their digits as they stand. So are the numbers of
+// 16 to 18 significant digits whose cell those digits decide: those whose
+// last three of 18 digits (zeros appended) lie outside 381 to 619 and whose
+// first digit's exponent is within 200 of zero. cell[23] and cell[24] may be
+// overwritten; cell[0..24] is untouched for every other result. Domain: cell
+// has room for 25 characters.
+NumberRead readNumber(textio::TextReader& reader, char* cell, char point) noexcept;
 
 }  // namespace numtext
