@@ -63,7 +63,10 @@ ExtendedReal notANumber() noexcept {
 // separator or the end mark) stays unread; the end of the text or a failed
 // refill ends it too. cutRun is, when a scan of the token has met the end of
 // the view, the bytes it took: 1 to 64, the whole rest of the view; else 0.
-ExtendedReal readTokenByBytes(textio::TextReader& reader, std::size_t cutRun) noexcept {
+// Never inlined: the rare way, which inlined would make readNumber too large
+// for the inlining into its caller that the common way needs.
+[[gnu::noinline]] ExtendedReal readTokenByBytes(textio::TextReader& reader,
+                                                std::size_t cutRun) noexcept {
   // The kept bytes, followed by zeros that end the scan and fill the bytes
   // it may load behind them.
   std::uint8_t token[kMaxNumberTokenLength + kPieceCopy + kNumberScanSlack];
@@ -139,6 +142,13 @@ NumberRead::Kind readNumberAt(textio::TextReader& reader, bool& lookMayEnd, Exte
   for (;;) {
     view = reader.scanView();
     p = view.begin;
+    // Most often one separator, the byte that ended the last token, stands
+    // in front of the next token: then p[1] lies inside the view, and a
+    // byte above 20h there ends the search at once.
+    if (p[0] <= kLastSeparatorByte && p[0] != textio::kEofMark && p[1] > kLastSeparatorByte) {
+      ++p;
+      break;
+    }
     while (*p <= kLastSeparatorByte && *p != textio::kEofMark) ++p;
     // A byte above 20h stands inside the view, since the end mark stops the
     // loop at its end: one test tells a token from both ends.
