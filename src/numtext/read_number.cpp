@@ -167,14 +167,19 @@ NumberRead::Kind readNumberAt(textio::TextReader& reader, bool& lookMayEnd, Exte
   NumberToken scanned;
   const std::size_t stop = scanNumber(p, scanned);
   const std::uint8_t* const end = p + stop;
-  if (stop == 0 || stop > kMaxNumberTokenLength || *end > kLastSeparatorByte || end == view.end)
-      [[unlikely]] {
-    // A scan that stops at the view's end has taken all of it: the token
-    // may go on behind the next refill.
-    const bool cut = stop != 0 && stop <= kMaxNumberTokenLength && end == view.end;
-    reader.consumeTo(p);
-    value = readTokenByBytes(reader, cut ? stop : 0);
-    return kValue;
+  // The view's end lies at or behind the end of the last refill's bytes, so
+  // only a token that reaches that far is tested for it, and consumeTo's
+  // own test of that end is then known on the common way.
+  if (stop == 0 || stop > kMaxNumberTokenLength || *end > kLastSeparatorByte ||
+      !reader.inLastRefill(end)) [[unlikely]] {
+    if (stop == 0 || stop > kMaxNumberTokenLength || *end > kLastSeparatorByte || end == view.end) {
+      // A scan that stops at the view's end has taken all of it: the token
+      // may go on behind the next refill.
+      const bool cut = stop != 0 && stop <= kMaxNumberTokenLength && end == view.end;
+      reader.consumeTo(p);
+      value = readTokenByBytes(reader, cut ? stop : 0);
+      return kValue;
+    }
   }
   const bool endMayFollow = reader.consumeTo(end);
   // Where its digits stand for the value, no arithmetic at all.
