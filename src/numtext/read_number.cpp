@@ -57,16 +57,19 @@ ExtendedReal notANumber() noexcept {
   return notANumber();
 }
 
-// The token at the start of the reader's scan view, which is a byte above
-// 0x20, when it is not a number that ends inside the view: collected,
-// keeping the first 64 bytes, and parsed. The byte that ends it (a
+// The token at start in the reader's scan view, a byte above 0x20 with
+// separators only in front of it, when it is not a number that ends inside
+// the view: the separators consumed, the token collected, keeping the first
+// 64 bytes, and parsed. The byte that ends it (a
 // separator or the end mark) stays unread; the end of the text or a failed
 // refill ends it too. cutRun is, when a scan of the token has met the end of
 // the view, the bytes it took: 1 to 64, the whole rest of the view; else 0.
 // Never inlined: the rare way, which inlined would make readNumber too large
 // for the inlining into its caller that the common way needs.
 [[gnu::noinline]] ExtendedReal readTokenByBytes(textio::TextReader& reader,
+                                                const std::uint8_t* start,
                                                 std::size_t cutRun) noexcept {
+  reader.consumeTo(start);
   // The kept bytes, followed by zeros that end the scan and fill the bytes
   // it may load behind them.
   std::uint8_t token[kMaxNumberTokenLength + kPieceCopy + kNumberScanSlack];
@@ -176,8 +179,7 @@ NumberRead::Kind readNumberAt(textio::TextReader& reader, bool& lookMayEnd, Exte
       // A scan that stops at the view's end has taken all of it: the token
       // may go on behind the next refill.
       const bool cut = stop != 0 && stop <= kMaxNumberTokenLength && end == view.end;
-      reader.consumeTo(p);
-      value = readTokenByBytes(reader, cut ? stop : 0);
+      value = readTokenByBytes(reader, p, cut ? stop : 0);
       return kValue;
     }
   }
