@@ -60,12 +60,12 @@ ExtendedReal notANumber() noexcept {
 // The token at start in the reader's scan view, a byte above 0x20 with
 // separators only in front of it, when it is not a number that ends inside
 // the view: the separators consumed, the token collected, keeping the first
-// 64 bytes, and parsed. The byte that ends it (a
-// separator or the end mark) stays unread; the end of the text or a failed
-// refill ends it too. cutRun is, when a scan of the token has met the end of
-// the view, the bytes it took: 1 to 64, the whole rest of the view; else 0.
-// Never inlined: the rare way, which inlined would make readNumber too large
-// for the inlining into its caller that the common way needs.
+// 64 bytes, and parsed. The byte that ends it (a separator or the end mark)
+// stays unread; the end of the text or a failed refill ends it too. cutRun
+// is, when a scan of the token has met the end of the view, the bytes it
+// took: 1 to 64, the whole rest of the view; else 0. Never inlined: the
+// rare way, which inlined would make readNumber too large for the inlining
+// into its caller that the common way needs.
 [[gnu::noinline]] ExtendedReal readTokenByBytes(textio::TextReader& reader,
                                                 const std::uint8_t* start,
                                                 std::size_t cutRun) noexcept {
