@@ -59,13 +59,19 @@ ExtendedReal notANumber() noexcept {
   return notANumber();
 }
 
-// The token at the start of the reader's scan view, which is a byte above
-// 0x20, when it is not a number that ends inside the view: collected,
-// keeping the first 64 bytes, and parsed. The byte that ends it (a
-// separator or the end mark) stays unread; the end of the text or a failed
-// refill ends it too. cutRun is, when a scan of the token has met the end of
-// the view, the bytes it took: 1 to 64, the whole rest of the view; else 0.
-ExtendedReal readTokenByBytes(textio::TextReader& reader, std::size_t cutRun) noexcept {
+// The token at start in the reader's scan view, a byte above 0x20 with
+// separators only in front of it, when it is not a number that ends inside
+// the view: the separators consumed, the token collected, keeping the first
+// 64 bytes, and parsed. The byte that ends it (a separator or the end mark)
+// stays unread; the end of the text or a failed refill ends it too. cutRun
+// is, when a scan of the token has met the end of the view, the bytes it
+// took: 1 to 64, the whole rest of the view; else 0. Never inlined: the
+// rare way, which inlined would make readNumber too large for the inlining
+// into its caller that the common way needs.
+[[gnu::noinline]] ExtendedReal readTokenByBytes(textio::TextReader& reader,
+                                                const std::uint8_t* start,
+                                                std::size_t cutRun) noexcept {
+  reader.consumeTo(start);
   // The kept bytes, followed by zeros that end the scan and fill the bytes
   // it may load behind them.
   std::uint8_t token[kMaxNumberTokenLength + kPieceCopy + kNumberScanSlack];
@@ -207,6 +213,13 @@ template <bool kCells>
   for (;;) {
     view = reader.scanView();
     p = view.begin;
+    // Most often one separator, the byte that ended the last token, stands
+    // in front of the next token: then p[1] lies inside the view, and a
+    // byte above 20h there ends the search at once.
+    if (p[0] <= kLastSeparatorByte && p[0] != textio::kEofMark && p[1] > kLastSeparatorByte) {
+      ++p;
+      break;
+    }
     while (*p <= kLastSeparatorByte && *p != textio::kEofMark) ++p;
     // A byte above 20h stands inside the view, since the end mark stops the
     // loop at its end: one test tells a token from both ends.
@@ -233,14 +246,18 @@ template <bool kCells>
   NumberToken scanned;
   const std::size_t stop = scanNumber(p, scanned);
   const std::uint8_t* const end = p + stop;
-  if (stop == 0 || stop > kMaxNumberTokenLength || *end > kLastSeparatorByte || end == view.end)
-      [[unlikely]] {
-    // A scan that stops at the view's end has taken all of it: the token
-    // may go on behind the next refill.
-    const bool cut = stop != 0 && stop <= kMaxNumberTokenLength && end == view.end;
-    reader.consumeTo(p);
-    value = readTokenByBytes(reader, cut ? stop : 0);
-    return kValue;
+  // The view's end lies at or behind the end of the last refill's bytes, so
+  // only a token that reaches that far is tested for it, and consumeTo's
+  // own test of that end is then known on the common way.
+  if (stop == 0 || stop > kMaxNumberTokenLength || *end > kLastSeparatorByte ||
+      !reader.inLastRefill(end)) [[unlikely]] {
+    if (stop == 0 || stop > kMaxNumberTokenLength || *end > kLastSeparatorByte || end == view.end) {
+      // A scan that stops at the view's end has taken all of it: the token
+      // may go on behind the next refill.
+      const bool cut = stop != 0 && stop <= kMaxNumberTokenLength && end == view.end;
+      value = readTokenByBytes(reader, p, cut ? stop : 0);
+      return kValue;
+    }
   }
   const bool endMayFollow = reader.consumeTo(end);
   // Where its digits stand for the value, no arithmetic at all.

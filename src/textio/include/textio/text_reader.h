@@ -111,6 +111,14 @@ class TextReader : public TextFile {
   // delivered bytes knows the offset of the next one.
   std::size_t bufferedCount() const noexcept { return static_cast<std::size_t>(end_ - next_); }
 
+  // Whether to, a position in scanView(), stands among the unread bytes of
+  // the last refill (before their end), where consumeTo(to) takes its short
+  // way. False for the end of scanView(), which is never before that end.
+  bool inLastRefill(const std::uint8_t* to) const noexcept {
+    CONVERTER_PRECONDITION(to >= next_ && to <= scanEnd_);
+    return to < end_;
+  }
+
   // Consumes the bytes of scanView() up to to (from its begin to its end),
   // as that many skipChar() calls would: those behind the last refill through
   // the refills that deliver them, in place and without a failure. Returns
