@@ -1,5 +1,8 @@
 #include "convert_rows.h"
 
+#include <cstddef>
+#include <string_view>
+
 #include "numtext/extended_real.h"
 #include "numtext/format_scientific.h"
 #include "numtext/read_number.h"
@@ -10,28 +13,37 @@ namespace converter {
 
 namespace {
 
+// The bytes of a cell as written: its text, then kCellTerminator.
+constexpr auto kCellTextLength = static_cast<std::size_t>(numtext::kCellWidth);
+
 // Handles one value: read, convert, format, the end and error tests, write.
 // Returns true when the conversion goes on; otherwise stores in code the
 // error test's code (0 when the end test or an out-of-range value ended it).
 bool convertValue(ConverterState& state, std::int16_t& code) noexcept {
   const numtext::NumberRead read = numtext::readNumber(state.input);
+  // The cell is built where the writer places its next bytes, so that it is
+  // not copied; until it is placed it is no output, so a value that the
+  // tests below drop leaves the table as it was.
+  char* const cell = state.output.buildPlace();
   bool finite = true;
   if (read.kind() == numtext::NumberRead::Kind::kShortDecimal) [[likely]] {
     // A number of few digits shows them as they stand: the formatting of
     // its double would give the same text, so the double is not formed.
-    numtext::formatShortDecimalCell(read.shortDecimal(), state.lineBuffer, kDecimalComma);
+    numtext::formatShortDecimalCellAt(read.shortDecimal(), cell, kDecimalComma);
   } else {
     // One rounding, to nearest with ties to even; beyond the largest double
     // the result is an infinity, which no cell can show and which ends the
     // data, so every value before it is finite. No flag is read in the run,
     // so its common path raises none.
-    finite = numtext::formatRoundedCell(read.value(), state.lineBuffer, kDecimalComma);
+    finite = numtext::formatRoundedCellAt(read.value(), cell, kDecimalComma);
   }
+  // After the formatting, which may store behind the text.
+  cell[kCellTextLength] = kCellTerminator;
   // The formatting puts the comma in the place of the point itself, with
   // the rest of the cell, rather than a store of its own afterwards.
-  CONVERTER_PRECONDITION(!finite ||
-                         (state.lineBuffer[numtext::kCellPointPlace] == kDecimalComma &&
-                          state.lineBuffer.view().find(kDecimalPoint) == std::string_view::npos));
+  CONVERTER_PRECONDITION(!finite || (cell[numtext::kCellPointPlace] == kDecimalComma &&
+                                     std::string_view(cell, kCellTextLength).find(kDecimalPoint) ==
+                                         std::string_view::npos));
   // The end test comes first, but it is false while a code is pending, so a
   // pending failure always reaches the error test. Where the reading has
   // seen that the end test is false and no code is pending, both are known.
@@ -43,7 +55,7 @@ bool convertValue(ConverterState& state, std::int16_t& code) noexcept {
   }
   // A value no double can hold ends the data like a token that is no number.
   if (!finite) return false;
-  if (state.output.writeTextThenCharClear(state.lineBuffer, kCellTerminator)) return true;
+  if (state.output.placeBuiltTextThenCharClear(kCellTextLength)) return true;
   code = textio::ioResult();
   return false;
 }

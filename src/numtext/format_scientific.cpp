@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "conversion_flags_scope.h"
@@ -19,6 +20,8 @@ namespace {
 // The top 16 bits of an infinity's significand: the integer bit alone.
 constexpr std::uint64_t kInfinityTop16 = 0x8000;
 constexpr int kTop16Shift = 48;
+
+constexpr auto kCellTextLength = static_cast<std::size_t>(kCellWidth);
 
 }  // namespace
 
@@ -61,6 +64,13 @@ void formatScientific(double value, std::int16_t width, textio::LineText& text) 
 }
 
 bool formatRoundedCell(const ExtendedReal& value, textio::LineText& text, char point) noexcept {
+  const std::size_t length = text.length();
+  if (formatRoundedCellAt(value, text.resizeForOverwrite(kCellTextLength), point)) return true;
+  text.resizeForOverwrite(length);  // nothing was stored
+  return false;
+}
+
+bool formatRoundedCellAt(const ExtendedReal& value, char* cell, char point) noexcept {
   const int doubleField = value.exponentField() - detail::kDoubleFieldShift;
   if (detail::isNormalDoubleAfterCarry(doubleField)) [[likely]] {
     // A normal double: its bits go straight to the arithmetic stage, with no
@@ -68,8 +78,7 @@ bool formatRoundedCell(const ExtendedReal& value, textio::LineText& text, char p
     // raise no flag, so one clearing leaves them all clear.
     clearArithmeticFlags();
     detail::writeCellText(
-        text.resizeForOverwrite(detail::textLength(detail::kCellDigitCount)), value.isNegative(),
-        point,
+        cell, value.isNegative(), point,
         scaleNormalDoubleToEighteenDigits(std::bit_cast<std::uint64_t>(
             detail::roundToNormalDouble<FlagRaising::kSkip>(0, doubleField, value.significand()))));
     return true;
@@ -78,19 +87,25 @@ bool formatRoundedCell(const ExtendedReal& value, textio::LineText& text, char p
   if (!std::isfinite(rounded)) return false;
   // Zero or subnormal: the general steps, whose text has its "." at
   // kCellPointPlace like every finite value's.
+  textio::LineText text;
   formatScientific(rounded, kCellWidth, text);
-  text.setAt(kCellPointPlace, point);
+  CONVERTER_PRECONDITION(text.length() == kCellTextLength);
+  std::memcpy(cell, text.data(), kCellTextLength);
+  cell[kCellPointPlace] = point;
   return true;
 }
 
 void formatShortDecimalCell(const ShortDecimal& shown, textio::LineText& text,
                             char point) noexcept {
+  formatShortDecimalCellAt(shown, text.resizeForOverwrite(kCellTextLength), point);
+}
+
+void formatShortDecimalCellAt(const ShortDecimal& shown, char* cell, char point) noexcept {
   CONVERTER_PRECONDITION(shown.count >= 1 && shown.count <= detail::kCellDigitCount &&
                          shown.digits >= detail::kTenPowers[shown.count - 1u] &&
                          shown.digits < detail::kTenPowers[shown.count] &&
                          shown.exponent >= -kShortDecimalExponentLimit &&
                          shown.exponent <= kShortDecimalExponentLimit);
-  char* const cell = text.resizeForOverwrite(detail::textLength(detail::kCellDigitCount));
   constexpr std::size_t kHalf = 4;
   constexpr std::size_t kGroup = 2 * kHalf;
   if (shown.count <= kHalf) {
