@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
 #include "conversion_flags_scope.h"
@@ -39,6 +38,32 @@ void fitIntoField(std::string_view text, std::int16_t width, textio::LineText& r
   result.append(text);
 }
 
+namespace {
+
+// The E and the 18-digit integer of a finite double widened exactly: for a
+// zero E = 0 and an empty digit string, which reads as zeros. Leaves the
+// flags as scaleToEighteenDigits without raising leaves them.
+ScaledDecimal decimalOfFinite(const ExtendedReal& widened) noexcept {
+  if (widened.exponentField() == 0) return {};
+  return scaleToEighteenDigits<FlagRaising::kSkip>(widened.absolute());
+}
+
+// The cell of a zero or a subnormal double: the general steps of
+// formatScientific, whose cell fills its field, so that it is written in
+// place; its "." stands at kCellPointPlace like every finite value's. Out of
+// line, so that the row loop that inlines the common path of
+// formatRoundedCellAt keeps its registers.
+[[gnu::noinline]] void formatZeroOrSubnormalCell(double value, char* cell, char point) noexcept {
+  const ConversionFlagsScope flagsScope;
+  const ExtendedReal widened = ExtendedReal::fromDouble(value);
+  const ScaledDecimal scaled = decimalOfFinite(widened);
+  detail::composeText(cell, widened.isNegative(), scaled.exponent, scaled.digits,
+                      detail::kCellDigitCount);
+  cell[kCellPointPlace] = point;
+}
+
+}  // namespace
+
 // Every value, width and class by the same steps; a table cell's text comes
 // from formatRoundedCell, whose common path is these steps in integer code.
 void formatScientific(double value, std::int16_t width, textio::LineText& text) noexcept {
@@ -53,13 +78,8 @@ void formatScientific(double value, std::int16_t width, textio::LineText& text) 
     }
     return;
   }
-  if (widened.exponentField() == 0) {
-    // Zero: E = 0 and an empty digit string, which reads as zeros.
-    composeScientific(widened.isNegative(), 0, 0, s, width, text);
-    return;
-  }
   // The flags are cleared on the way out whatever they are.
-  const ScaledDecimal scaled = scaleToEighteenDigits<FlagRaising::kSkip>(widened.absolute());
+  const ScaledDecimal scaled = decimalOfFinite(widened);
   composeScientific(widened.isNegative(), scaled.exponent, scaled.digits, s, width, text);
 }
 
@@ -85,13 +105,7 @@ bool formatRoundedCellAt(const ExtendedReal& value, char* cell, char point) noex
   }
   const double rounded = value.toDouble<FlagRaising::kSkip>();
   if (!std::isfinite(rounded)) return false;
-  // Zero or subnormal: the general steps, whose text has its "." at
-  // kCellPointPlace like every finite value's.
-  textio::LineText text;
-  formatScientific(rounded, kCellWidth, text);
-  CONVERTER_PRECONDITION(text.length() == kCellTextLength);
-  std::memcpy(cell, text.data(), kCellTextLength);
-  cell[kCellPointPlace] = point;
+  formatZeroOrSubnormalCell(rounded, cell, point);
   return true;
 }
 
