@@ -64,11 +64,13 @@ bool convertValue(ConverterState& state, std::int16_t& code) noexcept {
 
 std::int16_t convertRows(ConverterState& state) noexcept {
   std::int16_t code = 0;
-  // The 1-based position of the next value in its row lives only while
-  // the rows run, where the compiler can hold it in a register across the
-  // calls that write.
+  // The values still to come in the row, counting the next one: the place
+  // of the next value in its row (columnCount + 1 minus it), counted down
+  // so that one decrement both steps it and tests the row's end. It lives
+  // only while the rows run.
   const std::int16_t columnCount = state.columnCount;
-  std::int16_t columnIndex = 1;
+  CONVERTER_PRECONDITION(columnCount >= 1);
+  std::int16_t valuesLeft = columnCount;
   // A code pending or a reader not open ends the rows before the first
   // value, with that code, as the first reading's guard would. Past this
   // test no code is pending at the top of the loop: every step that may
@@ -77,11 +79,9 @@ std::int16_t convertRows(ConverterState& state) noexcept {
   if (!state.input.checkRead()) return textio::ioResult();
   for (;;) {
     if (!convertValue(state, code)) return code;  // a row cut short has no line end
-    if (columnIndex >= columnCount) {
+    if (--valuesLeft == 0) {                      // columnCount >= 1: never below 0
       if (!state.output.endLineClear()) return textio::ioResult();
-      columnIndex = 1;
-    } else {
-      ++columnIndex;  // below columnCount <= 32767: never wraps
+      valuesLeft = columnCount;
     }
   }
 }
