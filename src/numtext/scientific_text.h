@@ -137,30 +137,28 @@ inline void writeCellTextOfGroups(char* text, bool negative, char point, int exp
 
 // writeCellTextOfGroups with high = upper * 10^4 + lower and low = 0, for a
 // number of at most eight significant digits: the halves looked up in
-// kFourDigitTexts, and the sign, the first digit, point, the next 14
-// digits (zeros from the ninth on) and the exponent part from
-// kCellExponentTexts laid out in three words by shifts and masks, each
-// stored at once. text[23] is overwritten. Domain: text has room for 24
-// characters, upper and lower below 10^4, |exponent| <= kCellExponentLimit.
+// kFourDigitTexts and stored as one word at text[2..9], zeros from the
+// ninth digit on, the exponent part from kCellExponentTexts behind them;
+// then the first digit is copied to text[1] from the word in hand, and the
+// sign and point are stored at text[0] and text[2]: later stores replace
+// bytes of earlier ones, and nothing is loaded back from the text. text[23]
+// is overwritten. Domain: text has room for 24 characters, upper and lower
+// below 10^4, |exponent| <= kCellExponentLimit.
 inline void writeCellTextOfHalves(char* text, bool negative, char point, int exponent,
                                   std::uint32_t upper, std::uint32_t lower) noexcept {
   CONVERTER_PRECONDITION(upper < 10000 && lower < 10000 && exponent >= -kCellExponentLimit &&
                          exponent <= kCellExponentLimit);
-  const std::uint64_t first = kFourDigitTexts[upper];   // digits 1 to 4
-  const std::uint64_t second = kFourDigitTexts[lower];  // 5 to 8
-  constexpr std::uint64_t kLowByte = 0xFF;
+  const std::uint64_t first = kFourDigitTexts[upper];    // digits 1 to 4
+  const std::uint64_t second = kFourDigitTexts[lower];   // 5 to 8
   constexpr std::uint64_t kZeros = 0x3030303030303030u;  // "0" in every byte
-  const std::uint64_t sign = static_cast<unsigned char>(negative ? '-' : ' ');
-  // Bytes 0 to 7: the sign, digit 1, the point, digits 2 to 6.
-  storeWordLowFirst(sign | ((first & kLowByte) << 8) |
-                        (std::uint64_t{static_cast<unsigned char>(point)} << 16) |
-                        ((first & ~kLowByte) << 16) | (second << 48),
-                    text);
-  // Bytes 8 to 15: digits 7 and 8, then zeros.
-  storeWordLowFirst((second >> 16) | (kZeros << 16), text + 8);
-  // Bytes 16 to 23: a zero and the exponent part.
+  storeWordLowFirst(first | (second << 32), text + 2);   // digits 1 to 8 at text[2..9]
+  storeWordLowFirst(kZeros, text + 10);                  // digits 9 to 15 (and text[17])
+  // text[16..23]: the 15th digit, a zero, and the exponent part.
   storeWordLowFirst(
       '0' | kCellExponentTexts[static_cast<std::size_t>(exponent + kCellExponentLimit)], text + 16);
+  text[0] = negative ? '-' : ' ';
+  text[1] = static_cast<char>(first & 0xFF);  // the first digit
+  text[2] = point;
 }
 
 // The cell's 23 characters at text[0..22], with point in the place of the
