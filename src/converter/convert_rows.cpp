@@ -62,7 +62,11 @@ bool convertValue(ConverterState& state, std::int16_t& code) noexcept {
 
 }  // namespace
 
-std::int16_t convertRows(ConverterState& state) noexcept {
+// Kept out of its caller: inlined up into the program's entry, which the
+// compiler takes as code run once, the loop would be compiled for size,
+// with division instructions in place of the multiplications by constants
+// of the cell's digit splits, far slower on many processors.
+[[gnu::noinline]] std::int16_t convertRows(ConverterState& state) noexcept {
   std::int16_t code = 0;
   // The values still to come in the row, counting the next one: the place
   // of the next value in its row (columnCount + 1 minus it), counted down
