@@ -83,8 +83,9 @@ inline constexpr int kCellExponentLimit = 309;
 
 // kCellExponentTexts[E + kCellExponentLimit]: "E", the exponent sign and
 // |E| as four digits in bytes 1 to 6 of a word (the first character in byte
-// 1, counting from the lowest; bytes 0 and 7 are 0): the last eight bytes of
-// a cell text, whose byte 0 is its 15th digit.
+// 1, counting from the lowest), byte 0 "0" and byte 7 0: the last eight
+// bytes of a cell text, whose byte 0 is its 15th digit, a zero in a cell of
+// at most eight significant digits (writeCellTextOfGroups shifts it out).
 inline constexpr std::array<std::uint64_t, 2 * kCellExponentLimit + 1> kCellExponentTexts = [] {
   std::array<std::uint64_t, 2 * kCellExponentLimit + 1> texts{};
   for (int e = -kCellExponentLimit; e <= kCellExponentLimit; ++e) {
@@ -97,7 +98,7 @@ inline constexpr std::array<std::uint64_t, 2 * kCellExponentLimit + 1> kCellExpo
                                 static_cast<char>('0' + magnitude % 10)};
     std::uint64_t word = 0;
     for (int i = 5; i >= 0; --i) word = (word << 8) | static_cast<unsigned char>(characters[i]);
-    texts[static_cast<std::size_t>(e + kCellExponentLimit)] = word << 8;
+    texts[static_cast<std::size_t>(e + kCellExponentLimit)] = (word << 8) | '0';
   }
   return texts;
 }();
@@ -154,8 +155,8 @@ inline void writeCellTextOfHalves(char* text, bool negative, char point, int exp
   storeWordLowFirst(first | (second << 32), text + 2);   // digits 1 to 8 at text[2..9]
   storeWordLowFirst(kZeros, text + 10);                  // digits 9 to 15 (and text[17])
   // text[16..23]: the 15th digit, a zero, and the exponent part.
-  storeWordLowFirst(
-      '0' | kCellExponentTexts[static_cast<std::size_t>(exponent + kCellExponentLimit)], text + 16);
+  storeWordLowFirst(kCellExponentTexts[static_cast<std::size_t>(exponent + kCellExponentLimit)],
+                    text + 16);
   text[0] = negative ? '-' : ' ';
   text[1] = static_cast<char>(first & 0xFF);  // the first digit
   text[2] = point;
