@@ -13,7 +13,7 @@ namespace converter {
 
 namespace {
 
-// The bytes of a cell as written: its text, then kCellTerminator.
+// The characters of a cell's text; kCellTerminator follows them.
 constexpr auto kCellTextLength = static_cast<std::size_t>(numtext::kCellWidth);
 
 // Handles one value: read, convert, format, the end and error tests, write.
