@@ -119,8 +119,8 @@ void writeCells(benchmark::State& state) {
   });
 }
 
-// The per-cell path of convertRows: the cell and its terminator in one
-// operation.
+// The cell and its terminator in one operation, from a text (convertRows
+// formats each cell where the writer places it instead).
 void writeCellsTogether(benchmark::State& state) {
   writeCellsWith(state, [](textio::TextWriter& writer, const textio::LineText& cell) {
     writer.writeTextThenChar(cell, ';');

@@ -11,7 +11,8 @@ inline constexpr std::string_view kDecimalPoint = ".";
 inline constexpr char kDecimalComma = ',';
 inline constexpr char kCellTerminator = ';';
 
-// Converts the data section into the table: every value read becomes its
+// Converts the data section into the table (domain: columnCount >= 1, as
+// scanHeader sets it when it finds the data): every value read becomes its
 // scientific text of numtext::kCellWidth characters with the point replaced
 // by a comma, then ";"; every columnCount cells end with CR LF. Ends when atEnd() is true after a
 // read (that value is dropped), or when ioResult() returns a code (that

@@ -20,6 +20,8 @@ namespace {
 constexpr std::uint64_t kInfinityTop16 = 0x8000;
 constexpr int kTop16Shift = 48;
 
+constexpr auto kCellTextLength = static_cast<std::size_t>(kCellWidth);
+
 }  // namespace
 
 void fitIntoField(std::string_view text, std::int16_t width, textio::LineText& result) noexcept {
@@ -36,6 +38,32 @@ void fitIntoField(std::string_view text, std::int16_t width, textio::LineText& r
   result.append(text);
 }
 
+namespace {
+
+// The E and the 18-digit integer of a finite double widened exactly: for a
+// zero E = 0 and an empty digit string, which reads as zeros. Leaves the
+// flags as scaleToEighteenDigits without raising leaves them.
+ScaledDecimal decimalOfFinite(const ExtendedReal& widened) noexcept {
+  if (widened.exponentField() == 0) return {};
+  return scaleToEighteenDigits<FlagRaising::kSkip>(widened.absolute());
+}
+
+// The cell of a zero or a subnormal double: the general steps of
+// formatScientific, whose cell fills its field, so that it is written in
+// place; its "." stands at kCellPointPlace like every finite value's. Out of
+// line, so that the row loop that inlines the common path of
+// formatRoundedCellAt keeps its registers.
+[[gnu::noinline]] void formatZeroOrSubnormalCell(double value, char* cell, char point) noexcept {
+  const ConversionFlagsScope flagsScope;
+  const ExtendedReal widened = ExtendedReal::fromDouble(value);
+  const ScaledDecimal scaled = decimalOfFinite(widened);
+  detail::composeText(cell, widened.isNegative(), scaled.exponent, scaled.digits,
+                      detail::kCellDigitCount);
+  cell[kCellPointPlace] = point;
+}
+
+}  // namespace
+
 // Every value, width and class by the same steps; a table cell's text comes
 // from formatRoundedCell, whose common path is these steps in integer code.
 void formatScientific(double value, std::int16_t width, textio::LineText& text) noexcept {
@@ -50,17 +78,19 @@ void formatScientific(double value, std::int16_t width, textio::LineText& text) 
     }
     return;
   }
-  if (widened.exponentField() == 0) {
-    // Zero: E = 0 and an empty digit string, which reads as zeros.
-    composeScientific(widened.isNegative(), 0, 0, s, width, text);
-    return;
-  }
   // The flags are cleared on the way out whatever they are.
-  const ScaledDecimal scaled = scaleToEighteenDigits<FlagRaising::kSkip>(widened.absolute());
+  const ScaledDecimal scaled = decimalOfFinite(widened);
   composeScientific(widened.isNegative(), scaled.exponent, scaled.digits, s, width, text);
 }
 
 bool formatRoundedCell(const ExtendedReal& value, textio::LineText& text, char point) noexcept {
+  const std::size_t length = text.length();
+  if (formatRoundedCellAt(value, text.resizeForOverwrite(kCellTextLength), point)) return true;
+  text.resizeForOverwrite(length);  // nothing was stored
+  return false;
+}
+
+bool formatRoundedCellAt(const ExtendedReal& value, char* cell, char point) noexcept {
   const int doubleField = value.exponentField() - detail::kDoubleFieldShift;
   if (detail::isNormalDoubleAfterCarry(doubleField)) [[likely]] {
     // A normal double: its bits go straight to the arithmetic stage, with no
@@ -68,29 +98,28 @@ bool formatRoundedCell(const ExtendedReal& value, textio::LineText& text, char p
     // raise no flag, so one clearing leaves them all clear.
     clearArithmeticFlags();
     detail::writeCellText(
-        text.resizeForOverwrite(detail::textLength(detail::kCellDigitCount)), value.isNegative(),
-        point,
+        cell, value.isNegative(), point,
         scaleNormalDoubleToEighteenDigits(std::bit_cast<std::uint64_t>(
             detail::roundToNormalDouble<FlagRaising::kSkip>(0, doubleField, value.significand()))));
     return true;
   }
   const double rounded = value.toDouble<FlagRaising::kSkip>();
   if (!std::isfinite(rounded)) return false;
-  // Zero or subnormal: the general steps, whose text has its "." at
-  // kCellPointPlace like every finite value's.
-  formatScientific(rounded, kCellWidth, text);
-  text.setAt(kCellPointPlace, point);
+  formatZeroOrSubnormalCell(rounded, cell, point);
   return true;
 }
 
 void formatShortDecimalCell(const ShortDecimal& shown, textio::LineText& text,
                             char point) noexcept {
+  formatShortDecimalCellAt(shown, text.resizeForOverwrite(kCellTextLength), point);
+}
+
+void formatShortDecimalCellAt(const ShortDecimal& shown, char* cell, char point) noexcept {
   CONVERTER_PRECONDITION(shown.count >= 1 && shown.count <= detail::kCellDigitCount &&
                          shown.digits >= detail::kTenPowers[shown.count - 1u] &&
                          shown.digits < detail::kTenPowers[shown.count] &&
                          shown.exponent >= -kShortDecimalExponentLimit &&
                          shown.exponent <= kShortDecimalExponentLimit);
-  char* const cell = text.resizeForOverwrite(detail::textLength(detail::kCellDigitCount));
   constexpr std::size_t kHalf = 4;
   constexpr std::size_t kGroup = 2 * kHalf;
   if (shown.count <= kHalf) {

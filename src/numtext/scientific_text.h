@@ -84,8 +84,9 @@ inline constexpr int kCellExponentLimit = 309;
 
 // kCellExponentTexts[E + kCellExponentLimit]: "E", the exponent sign and
 // |E| as four digits in bytes 1 to 6 of a word (the first character in byte
-// 1, counting from the lowest; bytes 0 and 7 are 0): the last eight bytes of
-// a cell text, whose byte 0 is its 15th digit.
+// 1, counting from the lowest), byte 0 "0" and byte 7 0: the last eight
+// bytes of a cell text, whose byte 0 is its 15th digit, a zero in a cell of
+// at most eight significant digits (writeCellTextOfGroups shifts it out).
 inline constexpr std::array<std::uint64_t, 2 * kCellExponentLimit + 1> kCellExponentTexts = [] {
   std::array<std::uint64_t, 2 * kCellExponentLimit + 1> texts{};
   for (int e = -kCellExponentLimit; e <= kCellExponentLimit; ++e) {
@@ -98,7 +99,7 @@ inline constexpr std::array<std::uint64_t, 2 * kCellExponentLimit + 1> kCellExpo
                                 static_cast<char>('0' + magnitude % 10)};
     std::uint64_t word = 0;
     for (int i = 5; i >= 0; --i) word = (word << 8) | static_cast<unsigned char>(characters[i]);
-    texts[static_cast<std::size_t>(e + kCellExponentLimit)] = word << 8;
+    texts[static_cast<std::size_t>(e + kCellExponentLimit)] = (word << 8) | '0';
   }
   return texts;
 }();
@@ -139,28 +140,26 @@ inline void writeCellTextOfGroups(char* text, bool negative, char point, int exp
 // The cell's 23 characters at text[0..22] of a number of at most eight
 // significant digits, given as the eight characters of digitLanes (the
 // first digit in the lowest lane, "0" after the last significant one): the
-// sign, digit 1, point, the next 14 digits (zeros from the ninth on) and
-// the exponent part from kCellExponentTexts laid out in three words by
-// shifts and masks, each stored at once. text[23] is overwritten. Domain:
-// text has room for 24 characters, every lane of digitLanes a digit,
+// lanes stored as one word at text[2..9], zeros from the ninth digit on, the
+// exponent part from kCellExponentTexts behind them; then the first digit
+// is copied to text[1] from the word in hand, and the sign and point are
+// stored at text[0] and text[2]: later stores replace bytes of earlier ones,
+// and nothing is loaded back from the text. text[23] is overwritten.
+// Domain: text has room for 24 characters, every lane of digitLanes a digit,
 // |exponent| <= kCellExponentLimit.
 inline void writeCellTextOfDigitLanes(char* text, bool negative, char point, int exponent,
                                       std::uint64_t digitLanes) noexcept {
   CONVERTER_PRECONDITION(leadingDigitLanes(digitLanes) == 8 && exponent >= -kCellExponentLimit &&
                          exponent <= kCellExponentLimit);
-  constexpr std::uint64_t kLowByte = 0xFF;
   constexpr std::uint64_t kZeros = 0x3030303030303030u;  // "0" in every byte
-  const std::uint64_t sign = static_cast<unsigned char>(negative ? '-' : ' ');
-  // Bytes 0 to 7: the sign, digit 1, the point, digits 2 to 6.
-  storeWordLowFirst(sign | ((digitLanes & kLowByte) << 8) |
-                        (std::uint64_t{static_cast<unsigned char>(point)} << 16) |
-                        ((digitLanes & ~kLowByte) << 16),
-                    text);
-  // Bytes 8 to 15: digits 7 and 8, then zeros.
-  storeWordLowFirst((digitLanes >> 48) | (kZeros << 16), text + 8);
-  // Bytes 16 to 23: a zero and the exponent part.
-  storeWordLowFirst(
-      '0' | kCellExponentTexts[static_cast<std::size_t>(exponent + kCellExponentLimit)], text + 16);
+  storeWordLowFirst(digitLanes, text + 2);               // digits 1 to 8 at text[2..9]
+  storeWordLowFirst(kZeros, text + 10);                  // digits 9 to 15 (and text[17])
+  // text[16..23]: the 15th digit, a zero, and the exponent part.
+  storeWordLowFirst(kCellExponentTexts[static_cast<std::size_t>(exponent + kCellExponentLimit)],
+                    text + 16);
+  text[0] = negative ? '-' : ' ';
+  text[1] = static_cast<char>(digitLanes & 0xFF);  // the first digit
+  text[2] = point;
 }
 
 // writeCellTextOfGroups with high = upper * 10^4 + lower and low = 0, for a

@@ -40,13 +40,31 @@ void TextWriter::writeTextThenCharAcross(const LineText& text, char c) noexcept 
     writeChar(c);
     return;
   }
-  // On a file, a short text and c reach the 128th byte: one block copy and
-  // one write-out. After a failed write-out c is placed too, where
-  // writeChar would place nothing; neither reaches the platform, as nothing
-  // does after such a write-out.
+  // On a file, a short text and c reach the 128th byte: one block copy, then
+  // the write-out of bytes built in place.
   std::uint8_t* const at = place_ + position_;
   std::memcpy(at, text.data(), kBufferSlack);
   at[count] = static_cast<std::uint8_t>(c);
+  placeBuiltTextThenCharAcross(count);
+}
+
+void TextWriter::placeBuiltTextThenCharAcross(std::size_t count) noexcept {
+  if (fastEnd_ == 0) {
+    // A device or a writer not open: the two operations one by one, from a
+    // copy, since the first may hand the buffer over or store 105.
+    const std::uint8_t* const built = place_ + position_;
+    LineText text;
+    std::memcpy(text.resizeForOverwrite(count), built, count);
+    const char c = static_cast<char>(built[count]);
+    writeText(text);
+    writeChar(c);
+    return;
+  }
+  // On a file the bytes reach the 128th and already stand where
+  // writeTextThenChar would copy them: one write-out, as there. After a
+  // failed write-out the last byte is placed too, where writeChar would
+  // place nothing; neither reaches the platform, as nothing does after such
+  // a write-out.
   const std::size_t end = position_ + count + 1;
   if (room_ >= 2 * kTextBufferSize) [[likely]] {
     handOverFullInRoom(end);

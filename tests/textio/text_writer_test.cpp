@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <string>
@@ -118,15 +119,16 @@ TEST_F(TextWriterTest, ShortTextFromEveryBufferPositionGivesTheSameWriteOuts) {
   }
 }
 
-// A text and its terminator in one operation must leave what the two
-// operations leave: bytes, write-outs and codes, from every buffer position,
-// on a file and on a device, with a failing first write-out and with a code
+// A text and its terminator in one operation, copied or built in place,
+// must leave what the two operations leave: bytes, write-outs and codes,
+// from every buffer position, on a file and on a device, with a failing
+// first write-out and (for the copy, which tests the guard) with a code
 // pending.
 TEST_F(TextWriterTest, TextThenCharMatchesTheTwoOperationsEverywhere) {
   enum class Setting { kFile, kDevice, kFailingWriteOut, kPendingCode };
   for (const Setting setting :
        {Setting::kFile, Setting::kDevice, Setting::kFailingWriteOut, Setting::kPendingCode}) {
-    for (const std::size_t length : Sizes{0, 1, 23, 32, 33}) {
+    for (const std::size_t length : Sizes{0, 1, 23, 31, 32, 33}) {
       for (std::size_t start = 0; start < 128; ++start) {
         SCOPED_TRACE(testing::Message() << "setting " << static_cast<int>(setting) << " length "
                                         << length << " from " << start);
@@ -136,7 +138,8 @@ TEST_F(TextWriterTest, TextThenCharMatchesTheTwoOperationsEverywhere) {
           std::int16_t codeAfter = 0;
           std::int16_t codeAtEnd = 0;
         };
-        auto run = [&](bool together) {
+        enum class Way { kTwoOperations, kCopied, kBuilt };
+        auto run = [&](Way way) {
           ScriptedPlatform scripted;
           if (setting == Setting::kDevice) scripted.setCharacterDevice("out");
           if (setting == Setting::kFailingWriteOut)
@@ -146,8 +149,13 @@ TEST_F(TextWriterTest, TextThenCharMatchesTheTwoOperationsEverywhere) {
           for (std::size_t i = 0; i < start; ++i) w.writeChar(letters(1, i)[0]);
           if (setting == Setting::kPendingCode) storeIoError(7);
           const LineText text(letters(length, start));
-          if (together) {
+          if (way == Way::kCopied) {
             w.writeTextThenChar(text, ';');
+          } else if (way == Way::kBuilt) {
+            char* const place = w.buildPlace();
+            std::copy_n(text.data(), length, place);
+            place[length] = ';';
+            w.placeBuiltTextThenCharClear(length);
           } else {
             w.writeText(text);
             w.writeChar(';');
@@ -161,12 +169,19 @@ TEST_F(TextWriterTest, TextThenCharMatchesTheTwoOperationsEverywhere) {
           outcome.writeSizes = scripted.writeSizes();
           return outcome;
         };
-        const Outcome expected = run(false);
-        const Outcome actual = run(true);
-        EXPECT_EQ(actual.bytes, expected.bytes);
-        EXPECT_EQ(actual.writeSizes, expected.writeSizes);
-        EXPECT_EQ(actual.codeAfter, expected.codeAfter);
-        EXPECT_EQ(actual.codeAtEnd, expected.codeAtEnd);
+        const Outcome expected = run(Way::kTwoOperations);
+        std::vector<Way> ways = {Way::kCopied};
+        // The built form places at most kBufferSlack bytes, on a writer
+        // whose caller knows that no code is pending.
+        if (setting != Setting::kPendingCode && length < 32) ways.push_back(Way::kBuilt);
+        for (const Way way : ways) {
+          SCOPED_TRACE(testing::Message() << "built " << (way == Way::kBuilt));
+          const Outcome actual = run(way);
+          EXPECT_EQ(actual.bytes, expected.bytes);
+          EXPECT_EQ(actual.writeSizes, expected.writeSizes);
+          EXPECT_EQ(actual.codeAfter, expected.codeAfter);
+          EXPECT_EQ(actual.codeAtEnd, expected.codeAtEnd);
+        }
       }
     }
   }
@@ -192,14 +207,14 @@ class WithOwnRoom final : public ForwardingPlatform {
 
 // Writing out from the platform's room must leave what writing out from the
 // writer's own buffer leaves: bytes, write-outs and codes, for rows of cells
-// with a failed or a short write-out at each place.
+// copied or built in place, with a failed or a short write-out at each place.
 TEST_F(TextWriterTest, WriteOutsBuiltInThePlatformsRoomMatchTheOwnBuffer) {
   enum class Fault { kNone, kFail, kShort };
   for (const Fault fault : {Fault::kNone, Fault::kFail, Fault::kShort}) {
     for (int failing = 1; failing <= 12; ++failing) {
       SCOPED_TRACE(testing::Message()
                    << "fault " << static_cast<int>(fault) << " at write-out " << failing);
-      auto run = [&](bool room) {
+      auto run = [&](bool room, bool built) {
         std::vector<std::string> events;
         ScriptedPlatform scripted;
         if (fault == Fault::kFail) scripted.failCall(PlatformCall::kWrite, failing, ENOSPC);
@@ -208,7 +223,15 @@ TEST_F(TextWriterTest, WriteOutsBuiltInThePlatformsRoomMatchTheOwnBuffer) {
         TextWriter w(room ? static_cast<Platform&>(roomy) : static_cast<Platform&>(scripted));
         w.create(LineText("out"));
         for (std::size_t i = 0; i < 90; ++i) {
-          w.writeTextThenChar(LineText(letters(23, i)), ';');
+          const LineText cell(letters(23, i));
+          if (built && pendingIoError == 0) {
+            char* const place = w.buildPlace();
+            std::copy_n(cell.data(), cell.length(), place);
+            place[cell.length()] = ';';
+            w.placeBuiltTextThenCharClear(cell.length());
+          } else {
+            w.writeTextThenChar(cell, ';');
+          }
           if (i % 6 == 5) w.endLine();
           if (i % 17 == 16) w.writeText(LineText(letters(200, i)));
           if (i % 5 == 4) events.push_back(std::to_string(i) + ": " + std::to_string(ioResult()));
@@ -219,7 +242,10 @@ TEST_F(TextWriterTest, WriteOutsBuiltInThePlatformsRoomMatchTheOwnBuffer) {
         events.push_back(scripted.fileBytes("out"));
         return events;
       };
-      EXPECT_EQ(run(true), run(false));
+      const std::vector<std::string> expected = run(false, false);
+      EXPECT_EQ(run(true, false), expected);
+      EXPECT_EQ(run(true, true), expected);
+      EXPECT_EQ(run(false, true), expected);
     }
   }
 }
@@ -354,6 +380,12 @@ TEST_F(TextWriterTest, AfterCloseEveryOperationStores105) {
       [](TextWriter& w) { w.writeChar('c'); },
       [](TextWriter& w) { w.endLine(); },
       [](TextWriter& w) { w.writeTextThenChar(LineText("cd"), ';'); },
+      [](TextWriter& w) {
+        char* const place = w.buildPlace();
+        place[0] = 'c';
+        place[1] = ';';
+        w.placeBuiltTextThenCharClear(1);
+      },
   };
   for (std::size_t i = 0; i < operations.size(); ++i) {
     SCOPED_TRACE(testing::Message() << "operation " << i);

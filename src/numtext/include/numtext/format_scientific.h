@@ -38,6 +38,12 @@ void formatScientific(double value, std::int16_t width, textio::LineText& text) 
 // that no later store changes it. Domain: value finite.
 bool formatRoundedCell(const ExtendedReal& value, textio::LineText& text,
                        char point = '.') noexcept;
+// formatRoundedCell with the cell's kCellWidth characters stored at
+// cell[0 .. kCellWidth - 1], for a caller that builds the cell where it is
+// written: true, or false with nothing stored. cell[kCellWidth] and
+// cell[kCellWidth + 1] may be overwritten on the way. Domain: value finite,
+// cell has room for kCellWidth + 2 characters.
+bool formatRoundedCellAt(const ExtendedReal& value, char* cell, char point) noexcept;
 
 // The text that formatScientific gives with width kCellWidth for the double nearest
 // to the value of a token with a ShortDecimal (digits not 0), stored into
@@ -46,5 +52,10 @@ bool formatRoundedCell(const ExtendedReal& value, textio::LineText& text,
 // arithmetic flag.
 void formatShortDecimalCell(const ShortDecimal& shown, textio::LineText& text,
                             char point = '.') noexcept;
+// formatShortDecimalCell with the cell stored at cell[0 .. kCellWidth - 1];
+// cell[kCellWidth] and cell[kCellWidth + 1] may be overwritten on the way.
+// Domain: that of formatShortDecimalCell, and cell has room for
+// kCellWidth + 2 characters.
+void formatShortDecimalCellAt(const ShortDecimal& shown, char* cell, char point) noexcept;
 
 }  // namespace numtext

@@ -70,6 +70,29 @@ class TextWriter : public TextFile {
     writeTextThenCharAcross(text, c);
     return pendingIoError == 0;
   }
+  // Where a caller may build the next bytes to write, in place, to spare
+  // their copy: kBufferSlack bytes, inside the writer's buffer or the
+  // platform's room, whatever the writer's state. Bytes built there are
+  // written only when placeBuiltTextThenCharClear places them; until then
+  // they are no output, and any other operation may replace them. Valid
+  // until the next operation on the writer.
+  char* buildPlace() noexcept { return reinterpret_cast<char*>(place_ + position_); }
+  // For a caller that knows that no code is pending: the count + 1 bytes
+  // built at buildPlace() are placed, with the same bytes, write-outs and
+  // codes as writeText of the first count of them followed by writeChar of
+  // the last. On a file, when they fit in front of the buffer's 128th byte,
+  // nothing but the position moves. Returns whether no code is pending
+  // afterwards. Domain: count < kBufferSlack.
+  bool placeBuiltTextThenCharClear(std::size_t count) noexcept {
+    CONVERTER_PRECONDITION(pendingIoError == 0 && count < kBufferSlack);
+    const std::size_t end = position_ + count + 1;
+    if (end <= fastEnd_) [[likely]] {
+      position_ = end;
+      return true;
+    }
+    placeBuiltTextThenCharAcross(count);
+    return pendingIoError == 0;
+  }
   // Appends one character; nothing while a code is pending.
   void writeChar(char c) noexcept {
     if (!checkWrite()) return;
@@ -173,6 +196,10 @@ class TextWriter : public TextFile {
   // The long ways of writeTextThenChar and endLine, out of line, so that
   // their callers' loops keep only the short ways.
   void writeTextThenCharAcross(const LineText& text, char c) noexcept;
+  // The long way of placeBuiltTextThenCharClear, also the end of
+  // writeTextThenCharAcross on a file once it has copied the bytes in place
+  // (there count <= kBufferSlack).
+  void placeBuiltTextThenCharAcross(std::size_t count) noexcept;
   void endLineAcross() noexcept;
   // Places count bytes from chars, handing the buffer over each time its
   // 128th byte is placed; a failed hand-over leaves its code stored and the
