@@ -174,7 +174,10 @@ constexpr std::uint64_t cellDigitLanes(std::uint64_t lanes, int count) noexcept 
     if (first > 9) return nullptr;
     const bool two = second <= 9;
     const auto magnitude = static_cast<int>(two ? first * 10 + second : first);
-    exponent = exponentNegative ? -magnitude : magnitude;
+    // The sign of a listing's exponents is random: negated without a
+    // branch, (m ^ -1) + 1 = -m and (m ^ 0) - 0 = m.
+    const int negateMask = -static_cast<int>(exponentNegative);
+    exponent = (magnitude ^ negateMask) - negateMask;
     e += two ? 2 : 1;
   }
   if (*e > kLastSeparatorByte || e == viewEnd) return nullptr;
