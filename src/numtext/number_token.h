@@ -106,6 +106,49 @@ inline std::size_t takeDigits(const std::uint8_t* text, std::size_t i, std::uint
   }
 }
 
+// The end and value of an exponent's digits, as scanLongExponent finds them.
+struct ExponentScan {
+  std::size_t stop;       // the index behind the digits, or 0 when they fail
+  std::int32_t exponent;  // the exponent, when stop is not 0
+};
+
+// The exponent whose digits (decimal, or "$" and hexadecimal) start at
+// text[i], negated when negateMask is all ones (else 0), by the limits of
+// scanNumber: its stop is 0 when the digits are missing or break a limit.
+// Domain: scanNumber's. For the rare forms that scanNumber's lane tests
+// leave (four digits and more, "$", no digit): out of line and cold, so that
+// the common path keeps its registers.
+[[gnu::noinline, gnu::cold]] inline ExponentScan scanLongExponent(
+    const std::uint8_t* text, std::size_t i, std::uint32_t negateMask) noexcept {
+  const std::size_t digitsStart = i + (text[i] == '$' ? 1 : 0);
+  std::uint32_t pattern = 0;
+  if (digitsStart == i) {
+    // Every value from kExponentLimit up fails, those from 2^31 up included:
+    // the value is held at kExponentLimit once it gets there, so that it
+    // stays below 2^32.
+    constexpr auto kLimit = static_cast<std::uint32_t>(kExponentLimit);
+    for (;; ++i) {
+      const auto d = static_cast<std::uint32_t>(text[i] - '0');
+      if (d > 9) break;
+      pattern = (pattern < kLimit ? pattern : kLimit) * 10 + d;
+    }
+    if (i == digitsStart || pattern >= kLimit) return {0, 0};
+  } else {
+    for (i = digitsStart;; ++i) {
+      const int h = hexadecimalDigitValue(text[i]);
+      if (h < 0) break;
+      if ((pattern & kHexadecimalTopNibble) != 0) return {0, 0};
+      pattern = (pattern << 4) | static_cast<std::uint32_t>(h);
+    }
+    if (i == digitsStart) return {0, 0};
+  }
+  pattern = (pattern ^ negateMask) - negateMask;
+  // Read as a 32-bit two's-complement integer (a modular conversion).
+  const auto exponent = static_cast<std::int32_t>(pattern);
+  if (exponent <= -kExponentLimit || exponent >= kExponentLimit) return {0, 0};
+  return {i, exponent};
+}
+
 }  // namespace detail
 
 // The bytes behind the end of the text that scanNumber may load: it reads
@@ -183,50 +226,31 @@ inline constexpr std::size_t kNumberScanSlack = 8;
   // Two's-complement negation when the sign was "-", without a branch on
   // the random sign: (p ^ ~0) - ~0 = ~p + 1 = -p, and (p ^ 0) - 0 = p.
   const std::uint32_t negateMask = 0u - static_cast<std::uint32_t>(exponentNegative);
-  const auto first = static_cast<std::uint32_t>(text[i] - '0');
-  if (first <= 9) {
-    // One or two digits, as most exponents of a listing have: no limit to
-    // hold and no range to test. A listing writes its exponents in one
-    // width, so the branch on the width follows it.
-    const auto second = static_cast<std::uint32_t>(text[i + 1] - '0');
-    if (second > 9) {
-      out.writtenExponent = static_cast<std::int32_t>((first ^ negateMask) - negateMask);
-      return i + 1;
-    }
-    if (static_cast<std::uint8_t>(text[i + 2] - '0') > 9) {
-      out.writtenExponent =
-          static_cast<std::int32_t>(((first * 10 + second) ^ negateMask) - negateMask);
-      return i + 2;
-    }
+  // One to three digits, as the exponents of a listing have: told apart by
+  // one word of lanes, with no limit to hold and no range to test. A listing
+  // writes its exponents in one width, so the branches on the width follow
+  // it. text[i] is at most the stopping byte, so its eight bytes are
+  // readable.
+  const std::uint32_t values = lowDigitValueLanes(loadLanes(text + i));
+  const std::uint32_t marks = lowNonDigitMarks(values, 4);
+  if ((marks & 0x808080u) == 0x800000u) {
+    out.writtenExponent =
+        static_cast<std::int32_t>((leadingTwoDigitsValue(values) ^ negateMask) - negateMask);
+    return i + 2;
   }
-  const std::size_t digitsStart = i + (text[i] == '$' ? 1 : 0);
-  std::uint32_t pattern = 0;
-  if (digitsStart == i) {
-    // Every value from kExponentLimit up fails, those from 2^31 up included:
-    // the value is held at kExponentLimit once it gets there, so that it
-    // stays below 2^32.
-    constexpr auto kLimit = static_cast<std::uint32_t>(kExponentLimit);
-    for (;; ++i) {
-      const auto d = static_cast<std::uint32_t>(text[i] - '0');
-      if (d > 9) break;
-      pattern = (pattern < kLimit ? pattern : kLimit) * 10 + d;
-    }
-    if (i == digitsStart || pattern >= kLimit) return 0;
-  } else {
-    for (i = digitsStart;; ++i) {
-      const int h = detail::hexadecimalDigitValue(text[i]);
-      if (h < 0) break;
-      if ((pattern & detail::kHexadecimalTopNibble) != 0) return 0;
-      pattern = (pattern << 4) | static_cast<std::uint32_t>(h);
-    }
-    if (i == digitsStart) return 0;
+  if ((marks & 0x8080u) == 0x8000u) {
+    out.writtenExponent = static_cast<std::int32_t>(((values & 0xFFu) ^ negateMask) - negateMask);
+    return i + 1;
   }
-  pattern = (pattern ^ negateMask) - negateMask;
-  // Read as a 32-bit two's-complement integer (a modular conversion).
-  const auto exponent = static_cast<std::int32_t>(pattern);
-  if (exponent <= -kExponentLimit || exponent >= kExponentLimit) return 0;
-  out.writtenExponent = exponent;
-  return i;
+  if (marks == 0x80000000u) {
+    // Three digits: below 1000, within the limit as well.
+    const std::uint32_t value = leadingTwoDigitsValue(values) * 10 + ((values >> 16) & 0xFFu);
+    out.writtenExponent = static_cast<std::int32_t>((value ^ negateMask) - negateMask);
+    return i + 3;
+  }
+  const detail::ExponentScan scanned = detail::scanLongExponent(text, i, negateMask);
+  out.writtenExponent = scanned.exponent;
+  return scanned.stop;
 }
 
 // Whether token[0 .. length-1] (length 1 to 64) is one number as a whole,

@@ -59,6 +59,9 @@ struct ScanCase {
 
 TEST(ScanNumberToken, SplitsAcceptedForms) {
   const std::string sixtyThreeFractionDigits = "." + std::string(63, '7');
+  // 64 bytes that end in an exponent: its word loads reach into the slack.
+  const std::string twoDigitExponentAtEnd = std::string(59, '0') + "1E-12";
+  const std::string threeDigitExponentAtEnd = std::string(58, '0') + "1E123";
   const ScanCase cases[] = {
       {"12.5", false, "125", 1, 0},
       {"-12.5", true, "125", 1, 0},
@@ -79,6 +82,28 @@ TEST(ScanNumberToken, SplitsAcceptedForms) {
       {"1E4998", false, "1", 0, 4998},
       {"1E-4998", false, "1", 0, -4998},
       {"0.15e1", false, "015", 2, 1},
+      // Exponents of one to five digits, with and without sign, leading zeros among them.
+      {"1E7", false, "1", 0, 7},
+      {"1e+7", false, "1", 0, 7},
+      {"-1.5E-7", true, "15", 1, -7},
+      {"1E0", false, "1", 0, 0},
+      {"1E-0", false, "1", 0, 0},
+      {"1E12", false, "1", 0, 12},
+      {"1e+09", false, "1", 0, 9},
+      {"1.5E-30", false, "15", 1, -30},
+      {"1E123", false, "1", 0, 123},
+      {"1E+007", false, "1", 0, 7},
+      {"1E-999", false, "1", 0, -999},
+      {"1E1234", false, "1", 0, 1234},
+      {"1E-0012", false, "1", 0, -12},
+      {"1E+4998", false, "1", 0, 4998},
+      {"1E00123", false, "1", 0, 123},
+      {"1E-$1", false, "1", 0, -1},
+      {"1E$12", false, "1", 0, 18},
+      {"1E$123", false, "1", 0, 291},
+      {twoDigitExponentAtEnd, false, std::string_view(twoDigitExponentAtEnd).substr(0, 60), 0, -12},
+      {threeDigitExponentAtEnd, false, std::string_view(threeDigitExponentAtEnd).substr(0, 59), 0,
+       123},
       // "$" exponents: a 32-bit two's-complement pattern, then the sign.
       {"1E$10", false, "1", 0, 16},
       {"1e$ff", false, "1", 0, 255},
@@ -124,7 +149,8 @@ TEST(ScanNumberToken, RejectsFormsOutsideTheGrammar) {
       // digit, and the neighbours of "0" and "9".
       "1234567\xB9", "-.12345678901234\xB0", "1234567/", "1234567:", "12345678:1", "5.E", "1E5E5",
       // Nothing after the mark, the sign or the "$", or no digit there.
-      "1E", "1e", "1E+", "1E-", "1E$", "1E+$", "1E-$", "1Ex", "1E$G", "1E+x",
+      "1E", "1e", "1E+", "1E-", "1E$", "1E+$", "1E-$", "1Ex", "1E$G", "1E+x", "1E1x", "1E-1.",
+      "1E12x", "1E+12$", "1E123x", "1E-123.5", "1E1234x", "1E+$1x",
       // Exponent out of range.
       "1E4999", "1E-4999", "1E$1387", "1E$FFFFEC79", "1E$FFFF", "1E2147483647",
       // More than 32 bits: the decimal value reaches 2^31, or a set bit leaves the 32 bits.
