@@ -68,6 +68,17 @@ constexpr int hexadecimalDigitValue(std::uint8_t c) noexcept {
   return -1;
 }
 
+// kSignSteps[b] is 1 for "+", -1 for "-" and 0 for every other byte b: a
+// sign's length is its lowest bit, and its negation mask (all ones for "-")
+// its value shifted right arithmetically. One load instead of two tests,
+// without a branch on the random sign.
+inline constexpr std::array<std::int8_t, 256> kSignSteps = [] {
+  std::array<std::int8_t, 256> steps{};
+  steps['+'] = 1;
+  steps['-'] = -1;
+  return steps;
+}();
+
 // A "$" exponent fails when a shift by four bits would push a set bit out of
 // the 32 bits, that is when one of the top four bits is already set.
 inline constexpr std::uint32_t kHexadecimalTopNibble = 0xF0000000u;
@@ -221,11 +232,11 @@ inline constexpr std::size_t kNumberScanSlack = 8;
   ++i;
   // The exponent's sign is random in a listing: taken without branches, as
   // the mantissa's sign above.
-  const bool exponentNegative = text[i] == '-';
-  i += static_cast<std::size_t>(exponentNegative | (text[i] == '+'));
+  const std::int32_t exponentSign = detail::kSignSteps[text[i]];
+  i += static_cast<std::size_t>(exponentSign & 1);
   // Two's-complement negation when the sign was "-", without a branch on
   // the random sign: (p ^ ~0) - ~0 = ~p + 1 = -p, and (p ^ 0) - 0 = p.
-  const std::uint32_t negateMask = 0u - static_cast<std::uint32_t>(exponentNegative);
+  const auto negateMask = static_cast<std::uint32_t>(exponentSign >> 31);
   // One to three digits, as the exponents of a listing have: told apart by
   // one word of lanes, with no limit to hold and no range to test. A listing
   // writes its exponents in one width, so the branches on the width follow

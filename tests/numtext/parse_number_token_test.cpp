@@ -163,6 +163,13 @@ TEST(ScanNumberToken, RejectsFormsOutsideTheGrammar) {
   }
 }
 
+TEST(ScanNumberToken, SignStepsMatchTheirGenerator) {
+  for (int b = 0; b < 256; ++b) {
+    const int expected = b == '+' ? 1 : b == '-' ? -1 : 0;
+    EXPECT_EQ(detail::kSignSteps[static_cast<std::size_t>(b)], expected) << b;
+  }
+}
+
 // readNumber scans in place over all the bytes its reader holds, so a run
 // of digits far longer than a token reaches the scan: its counts must not
 // wrap (a count of 256 would read as 0).
