@@ -202,10 +202,21 @@ inline constexpr std::size_t kNumberScanSlack = 8;
   // text[i + 1] is readable: text[i] is at most the stopping byte.
   if (text[i + 1] == '.' && static_cast<std::uint8_t>(text[i] - '0') <= 9) {
     // One digit before the point, as scientific notation writes it (and the
-    // cells of a table): taken alone instead of by a word step.
-    exact = static_cast<std::uint8_t>(text[i] - '0');
-    count = 1;
-    i = detail::takeDigits(text, i + 2, exact, count);
+    // cells of a table). Put in the point's lane, it leads a run of up to
+    // eight digits with the fraction digits behind the point: one word step
+    // when at most seven fraction digits follow. More go by whole words from
+    // the point on, behind that digit taken alone.
+    const std::uint64_t word = withLowestLane(loadLanes(text + i + 1), text[i]);
+    const int run = leadingDigitLanes(word);
+    if (run < 8) {
+      count = static_cast<std::size_t>(run);
+      exact = digitRunValue(word, run);
+      i += 1 + count;
+    } else {
+      exact = static_cast<std::uint8_t>(text[i] - '0');
+      count = 1;
+      i = detail::takeDigits(text, i + 2, exact, count);
+    }
     fractionDigits = count - 1;
   } else {
     i = detail::takeDigits(text, i, exact, count);

@@ -94,6 +94,12 @@ TEST(ByteLanes, LeadingTwoDigitsValueJoinsEveryPair) {
   }
 }
 
+TEST(ByteLanes, WithLowestLaneReplacesTheFirstByteAlone) {
+  const std::uint8_t bytes[8] = {'.', '1', '2', '3', '4', '5', '6', '7'};
+  const std::uint8_t expected[8] = {'9', '1', '2', '3', '4', '5', '6', '7'};
+  EXPECT_EQ(withLowestLane(loadLanes(bytes), '9'), loadLanes(expected));
+}
+
 TEST(ByteLanes, FirstSeparatorLaneMatchesThePerByteTestForEveryByteInEveryLane) {
   expectLanewise('1', ' ', isSeparatorByte, firstSeparatorLane);
 }

@@ -82,6 +82,14 @@ TEST(ScanNumberToken, SplitsAcceptedForms) {
       {"1E4998", false, "1", 0, 4998},
       {"1E-4998", false, "1", 0, -4998},
       {"0.15e1", false, "015", 2, 1},
+      // One digit before the point, and none to nine fraction digits behind it.
+      {"5.E3", false, "5", 0, 3},
+      {"-0.5", true, "05", 1, 0},
+      {"1.234567", false, "1234567", 6, 0},
+      {"1.2345678", false, "12345678", 7, 0},
+      {"1.23456789", false, "123456789", 8, 0},
+      {"-9.876543210987654e-7", true, "9876543210987654", 15, -7},
+      {"0.000001e-3", false, "0000001", 6, -3},
       // Exponents of one to five digits, with and without sign, leading zeros among them.
       {"1E7", false, "1", 0, 7},
       {"1e+7", false, "1", 0, 7},
@@ -148,6 +156,7 @@ TEST(ScanNumberToken, RejectsFormsOutsideTheGrammar) {
       // The same inside a run of eight bytes or more: a byte whose low seven bits are a
       // digit, and the neighbours of "0" and "9".
       "1234567\xB9", "-.12345678901234\xB0", "1234567/", "1234567:", "12345678:1", "5.E", "1E5E5",
+      "1.x", "1.5.5", "1.234567x", "1.2345678x", "1.23456789.",
       // Nothing after the mark, the sign or the "$", or no digit there.
       "1E", "1e", "1E+", "1E-", "1E$", "1E+$", "1E-$", "1Ex", "1E$G", "1E+x", "1E1x", "1E-1.",
       "1E12x", "1E+12$", "1E123x", "1E-123.5", "1E1234x", "1E+$1x",

@@ -93,6 +93,11 @@ constexpr std::uint32_t leadingTwoDigitsValue(std::uint32_t values) noexcept {
   return (((values & 0xFFFFu) * (10 * 256 + 1)) >> 8) & 0xFFu;
 }
 
+// word with byte in its lowest lane instead.
+constexpr std::uint64_t withLowestLane(std::uint64_t word, std::uint8_t byte) noexcept {
+  return (word & ~std::uint64_t{0xFF}) | byte;
+}
+
 // The value of eight digit values d0..d7 (0 to 9, d0 the most significant)
 // held in the lanes from the lowest up. Each step joins neighbouring lanes,
 // the more significant one times its weight: lanes to 2-digit pairs
