@@ -127,10 +127,10 @@ struct ExponentScan {
 // text[i], negated when negateMask is all ones (else 0), by the limits of
 // scanNumber: its stop is 0 when the digits are missing or break a limit.
 // Domain: scanNumber's. For the rare forms that scanNumber's lane tests
-// leave (four digits and more, "$", no digit): out of line and cold, so that
+// leave (four digits and more, "$", no digit): out of line, so that
 // the common path keeps its registers.
-[[gnu::noinline, gnu::cold]] inline ExponentScan scanLongExponent(
-    const std::uint8_t* text, std::size_t i, std::uint32_t negateMask) noexcept {
+[[gnu::noinline]] inline ExponentScan scanLongExponent(const std::uint8_t* text, std::size_t i,
+                                                       std::uint32_t negateMask) noexcept {
   const std::size_t digitsStart = i + (text[i] == '$' ? 1 : 0);
   std::uint32_t pattern = 0;
   if (digitsStart == i) {

@@ -597,6 +597,17 @@ CellTexts cellTextsOf(const std::string& token) {
   return texts;
 }
 
+TEST(ShortDecimal, LeadBoundsMatchTheirGenerator) {
+  for (std::size_t c = 0; c <= kMaxNumberTokenLength; ++c) {
+    std::uint64_t expected = ~std::uint64_t{0};
+    if (c >= 1 && c <= 15) {
+      expected = 1;
+      for (std::size_t k = 1; k < c; ++k) expected *= 10;
+    }
+    EXPECT_EQ(detail::kShortDecimalLeadBounds[c], expected) << c;
+  }
+}
+
 TEST(ShortDecimal, ShowsTheTextOfTheFormattedDoubleOrStandsAside) {
   const struct {
     const char* token;
@@ -611,6 +622,9 @@ TEST(ShortDecimal, ShowsTheTextOfTheFormattedDoubleOrStandsAside) {
       {"1e200", true},
       {"-1E-200", true},
       {"000012.50", true},                 // leading and trailing zeros
+      {"100000000000000", true},           // fifteen digits, the least without a leading zero
+      {"0999999999999999", true},          // sixteen digits, one of them a leading zero
+      {"1000000000000000", false},         // sixteen significant digits
       {"0.000000000000000000001", false},  // 22 digits: more than an integer holds
       {"123456.789", true},
       {"-5.3360865168837925e-23", false},  // 17 significant digits
