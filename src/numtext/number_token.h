@@ -219,7 +219,17 @@ inline constexpr std::size_t kNumberScanSlack = 8;
     }
     fractionDigits = count - 1;
   } else {
-    i = detail::takeDigits(text, i, exact, count);
+    // A run of one to seven digits, as most integers are, by one word step
+    // of its own; a longer run, or none, by the word loop.
+    const std::uint64_t word = loadLanes(text + i);
+    const int run = leadingDigitLanes(word);
+    if (static_cast<unsigned>(run - 1) < 7) {
+      count = static_cast<std::size_t>(run);
+      exact = digitRunValue(word, run);
+      i += count;
+    } else {
+      i = detail::takeDigits(text, i, exact, count);
+    }
     if (text[i] == '.') {
       const std::size_t integerDigits = count;
       i = detail::takeDigits(text, i + 1, exact, count);

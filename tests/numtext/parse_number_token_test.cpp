@@ -82,6 +82,15 @@ TEST(ScanNumberToken, SplitsAcceptedForms) {
       {"1E4998", false, "1", 0, 4998},
       {"1E-4998", false, "1", 0, -4998},
       {"0.15e1", false, "015", 2, 1},
+      // Integers of one to nine digits, with and without a point behind them.
+      {"-42", true, "42", 0, 0},
+      {"905", false, "905", 0, 0},
+      {"1234567", false, "1234567", 0, 0},
+      {"12345678", false, "12345678", 0, 0},
+      {"123456789", false, "123456789", 0, 0},
+      {"1234567.5", false, "12345675", 1, 0},
+      {"12345678.5e1", false, "123456785", 1, 1},
+      {"42e-3", false, "42", 0, -3},
       // One digit before the point, and none to nine fraction digits behind it.
       {"5.E3", false, "5", 0, 3},
       {"-0.5", true, "05", 1, 0},
