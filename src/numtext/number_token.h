@@ -208,7 +208,7 @@ inline constexpr std::size_t kNumberScanSlack = 8;
     // the point on, behind that digit taken alone.
     const std::uint64_t word = withLowestLane(loadLanes(text + i + 1), text[i]);
     const int run = leadingDigitLanes(word);
-    if (run < 8) {
+    if (run < 8) [[likely]] {
       count = static_cast<std::size_t>(run);
       exact = digitRunValue(word, run);
       i += 1 + count;
