@@ -229,15 +229,14 @@ inline constexpr std::size_t kNumberScanSlack = 8;
       i += count;
     } else {
       i = detail::takeDigits(text, i, exact, count);
+      // Only here can the mantissa be empty: the other ways took a digit.
+      if (i == mantissaStart && text[i] != '.') return 0;  // no digit and no point
     }
     if (text[i] == '.') {
       const std::size_t integerDigits = count;
       i = detail::takeDigits(text, i + 1, exact, count);
       fractionDigits = count - integerDigits;
     }
-    // Only here can the mantissa be empty: the path above took a digit and
-    // the point.
-    if (i == mantissaStart) return 0;  // no digit and no point
   }
   out.mantissa = text + mantissaStart;
   out.mantissaLength = i - mantissaStart;
