@@ -117,6 +117,14 @@ inline std::size_t takeDigits(const std::uint8_t* text, std::size_t i, std::uint
   }
 }
 
+// value negated modulo 2^32 when negateMask is all ones, else value itself
+// (negateMask 0), read as a 32-bit two's-complement integer (a modular
+// conversion): (p ^ ~0) - ~0 = ~p + 1 = -p, and (p ^ 0) - 0 = p, without a
+// branch on a random sign.
+constexpr std::int32_t signedExponent(std::uint32_t value, std::uint32_t negateMask) noexcept {
+  return static_cast<std::int32_t>((value ^ negateMask) - negateMask);
+}
+
 // The end and value of an exponent's digits, as scanLongExponent finds them.
 struct ExponentScan {
   std::size_t stop;       // the index behind the digits, or 0 when they fail
@@ -153,9 +161,7 @@ struct ExponentScan {
     }
     if (i == digitsStart) return {0, 0};
   }
-  pattern = (pattern ^ negateMask) - negateMask;
-  // Read as a 32-bit two's-complement integer (a modular conversion).
-  const auto exponent = static_cast<std::int32_t>(pattern);
+  const std::int32_t exponent = signedExponent(pattern, negateMask);
   if (exponent <= -kExponentLimit || exponent >= kExponentLimit) return {0, 0};
   return {i, exponent};
 }
@@ -254,8 +260,7 @@ inline constexpr std::size_t kNumberScanSlack = 8;
   // the mantissa's sign above.
   const std::int32_t exponentSign = detail::kSignSteps[text[i]];
   i += static_cast<std::size_t>(exponentSign & 1);
-  // Two's-complement negation when the sign was "-", without a branch on
-  // the random sign: (p ^ ~0) - ~0 = ~p + 1 = -p, and (p ^ 0) - 0 = p.
+  // All ones when the sign was "-" (signedExponent's negation), else 0.
   const auto negateMask = static_cast<std::uint32_t>(exponentSign >> 31);
   // One to three digits, as the exponents of a listing have: told apart by
   // one word of lanes, with no limit to hold and no range to test. A listing
@@ -265,18 +270,17 @@ inline constexpr std::size_t kNumberScanSlack = 8;
   const std::uint32_t values = lowDigitValueLanes(loadLanes(text + i));
   const std::uint32_t marks = lowNonDigitMarks(values, 4);
   if ((marks & 0x808080u) == 0x800000u) {
-    out.writtenExponent =
-        static_cast<std::int32_t>((leadingTwoDigitsValue(values) ^ negateMask) - negateMask);
+    out.writtenExponent = detail::signedExponent(leadingTwoDigitsValue(values), negateMask);
     return i + 2;
   }
   if ((marks & 0x8080u) == 0x8000u) {
-    out.writtenExponent = static_cast<std::int32_t>(((values & 0xFFu) ^ negateMask) - negateMask);
+    out.writtenExponent = detail::signedExponent(values & 0xFFu, negateMask);
     return i + 1;
   }
   if (marks == 0x80000000u) {
     // Three digits: below 1000, within the limit as well.
     const std::uint32_t value = leadingTwoDigitsValue(values) * 10 + ((values >> 16) & 0xFFu);
-    out.writtenExponent = static_cast<std::int32_t>((value ^ negateMask) - negateMask);
+    out.writtenExponent = detail::signedExponent(value, negateMask);
     return i + 3;
   }
   const detail::ExponentScan scanned = detail::scanLongExponent(text, i, negateMask);
