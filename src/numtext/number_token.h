@@ -225,13 +225,13 @@ inline constexpr std::size_t kNumberScanSlack = 8;
     }
     fractionDigits = count - 1;
   } else {
-    // A run of one to seven digits, as most integers are, by one word step
-    // of its own; a longer run, or none, by the word loop.
+    // A run of one to four digits, as most integers are, by one step of its
+    // own in 32 bits; a longer run, or none, by the word loop.
     const std::uint64_t word = loadLanes(text + i);
     const int run = leadingDigitLanes(word);
-    if (static_cast<unsigned>(run - 1) < 7) {
+    if (static_cast<unsigned>(run - 1) < 4) {
       count = static_cast<std::size_t>(run);
-      exact = digitRunValue(word, run);
+      exact = shortDigitRunValue(word, run);
       i += count;
     } else {
       i = detail::takeDigits(text, i, exact, count);

@@ -125,5 +125,17 @@ TEST(ByteLanes, DigitValuesJoinInEveryLane) {
   EXPECT_EQ(eightDigitsValue(0x0909090909090909u), 99999999u);
 }
 
+TEST(ByteLanes, ShortDigitRunValueMatchesTheLongOne) {
+  const std::uint8_t text[8] = {'9', '0', '7', '1', '9', '9', '2', '8'};
+  for (int count = 1; count <= 4; ++count) {
+    std::uint8_t bytes[8];
+    for (int i = 0; i < 8; ++i) bytes[i] = i < count ? text[i] : static_cast<std::uint8_t>('x');
+    EXPECT_EQ(shortDigitRunValue(loadLanes(bytes), count), digitRunValue(loadLanes(bytes), count))
+        << count;
+  }
+  const std::uint8_t nines[8] = {'9', '9', '9', '9', 0xFF, 0xFF, 0xFF, 0xFF};
+  EXPECT_EQ(shortDigitRunValue(loadLanes(nines), 4), 9999u);
+}
+
 }  // namespace
 }  // namespace numtext

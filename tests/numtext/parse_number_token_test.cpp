@@ -85,6 +85,8 @@ TEST(ScanNumberToken, SplitsAcceptedForms) {
       // Integers of one to nine digits, with and without a point behind them.
       {"-42", true, "42", 0, 0},
       {"905", false, "905", 0, 0},
+      {"1234", false, "1234", 0, 0},
+      {"-12345", true, "12345", 0, 0},
       {"1234567", false, "1234567", 0, 0},
       {"12345678", false, "12345678", 0, 0},
       {"123456789", false, "123456789", 0, 0},

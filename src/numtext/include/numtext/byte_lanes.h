@@ -98,6 +98,16 @@ constexpr std::uint64_t withLowestLane(std::uint64_t word, std::uint8_t byte) no
   return (word & ~std::uint64_t{0xFF}) | byte;
 }
 
+// The value of the run of digits in the lowest `count` lanes (1 to 4) of
+// word, which holds digit characters there: digitRunValue's steps on the
+// lowest four lanes alone, in 32 bits (two steps, with constants that fit an
+// instruction).
+constexpr std::uint32_t shortDigitRunValue(std::uint64_t word, int count) noexcept {
+  std::uint32_t lanes = lowDigitValueLanes(word) << (8 * (4 - count));
+  lanes = ((lanes * (10 * 256 + 1)) >> 8) & 0x00FF00FFu;
+  return ((lanes * (100 * 65536 + 1)) >> 16) & 0xFFFFu;
+}
+
 // The value of eight digit values d0..d7 (0 to 9, d0 the most significant)
 // held in the lanes from the lowest up. Each step joins neighbouring lanes,
 // the more significant one times its weight: lanes to 2-digit pairs
