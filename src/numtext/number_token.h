@@ -72,6 +72,17 @@ constexpr int hexadecimalDigitValue(std::uint8_t c) noexcept {
   return -1;
 }
 
+// kSignSteps[b] is 1 for "+", -1 for "-" and 0 for every other byte b: a
+// sign's length is its lowest bit, and its negation mask (all ones for "-")
+// its value shifted right arithmetically. One load instead of two tests,
+// without a branch on the random sign.
+inline constexpr std::array<std::int8_t, 256> kSignSteps = [] {
+  std::array<std::int8_t, 256> steps{};
+  steps['+'] = 1;
+  steps['-'] = -1;
+  return steps;
+}();
+
 // A "$" exponent fails when a shift by four bits would push a set bit out of
 // the 32 bits, that is when one of the top four bits is already set.
 inline constexpr std::uint32_t kHexadecimalTopNibble = 0xF0000000u;
@@ -108,6 +119,55 @@ inline std::size_t takeDigits(const std::uint8_t* text, std::size_t i, std::uint
     i += digits;
     if (run < 8) return i;
   }
+}
+
+// value negated modulo 2^32 when negateMask is all ones, else value itself
+// (negateMask 0), read as a 32-bit two's-complement integer (a modular
+// conversion): (p ^ ~0) - ~0 = ~p + 1 = -p, and (p ^ 0) - 0 = p, without a
+// branch on a random sign.
+constexpr std::int32_t signedExponent(std::uint32_t value, std::uint32_t negateMask) noexcept {
+  return static_cast<std::int32_t>((value ^ negateMask) - negateMask);
+}
+
+// The end and value of an exponent's digits, as scanLongExponent finds them.
+struct ExponentScan {
+  std::size_t stop;       // the index behind the digits, or 0 when they fail
+  std::int32_t exponent;  // the exponent, when stop is not 0
+};
+
+// The exponent whose digits (decimal, or "$" and hexadecimal) start at
+// text[i], negated when negateMask is all ones (else 0), by the limits of
+// scanNumber: its stop is 0 when the digits are missing or break a limit.
+// Domain: scanNumber's. For the rare forms that scanNumber's lane tests
+// leave (four digits and more, "$", no digit): out of line, so that
+// the common path keeps its registers.
+[[gnu::noinline]] inline ExponentScan scanLongExponent(const std::uint8_t* text, std::size_t i,
+                                                       std::uint32_t negateMask) noexcept {
+  const std::size_t digitsStart = i + (text[i] == '$' ? 1 : 0);
+  std::uint32_t pattern = 0;
+  if (digitsStart == i) {
+    // Every value from kExponentLimit up fails, those from 2^31 up included:
+    // the value is held at kExponentLimit once it gets there, so that it
+    // stays below 2^32.
+    constexpr auto kLimit = static_cast<std::uint32_t>(kExponentLimit);
+    for (;; ++i) {
+      const auto d = static_cast<std::uint32_t>(text[i] - '0');
+      if (d > 9) break;
+      pattern = (pattern < kLimit ? pattern : kLimit) * 10 + d;
+    }
+    if (i == digitsStart || pattern >= kLimit) return {0, 0};
+  } else {
+    for (i = digitsStart;; ++i) {
+      const int h = hexadecimalDigitValue(text[i]);
+      if (h < 0) break;
+      if ((pattern & kHexadecimalTopNibble) != 0) return {0, 0};
+      pattern = (pattern << 4) | static_cast<std::uint32_t>(h);
+    }
+    if (i == digitsStart) return {0, 0};
+  }
+  const std::int32_t exponent = signedExponent(pattern, negateMask);
+  if (exponent <= -kExponentLimit || exponent >= kExponentLimit) return {0, 0};
+  return {i, exponent};
 }
 
 }  // namespace detail
@@ -152,21 +212,41 @@ inline constexpr std::size_t kNumberScanSlack = 8;
   // text[i + 1] is readable: text[i] is at most the stopping byte.
   if (text[i + 1] == '.' && static_cast<std::uint8_t>(text[i] - '0') <= 9) {
     // One digit before the point, as scientific notation writes it (and the
-    // cells of a table): taken alone instead of by a word step.
-    exact = static_cast<std::uint8_t>(text[i] - '0');
-    count = 1;
-    i = detail::takeDigits(text, i + 2, exact, count);
+    // cells of a table). Put in the point's lane, it leads a run of up to
+    // eight digits with the fraction digits behind the point: one word step
+    // when at most seven fraction digits follow. More go by whole words from
+    // the point on, behind that digit taken alone.
+    const std::uint64_t word = withLowestLane(loadLanes(text + i + 1), text[i]);
+    const int run = leadingDigitLanes(word);
+    if (run < 8) [[likely]] {
+      count = static_cast<std::size_t>(run);
+      exact = digitRunValue(word, run);
+      i += 1 + count;
+    } else {
+      exact = static_cast<std::uint8_t>(text[i] - '0');
+      count = 1;
+      i = detail::takeDigits(text, i + 2, exact, count);
+    }
     fractionDigits = count - 1;
   } else {
-    i = detail::takeDigits(text, i, exact, count);
+    // A run of one to four digits, as most integers are, by one step of its
+    // own in 32 bits; a longer run, or none, by the word loop.
+    const std::uint64_t word = loadLanes(text + i);
+    const int run = leadingDigitLanes(word);
+    if (static_cast<unsigned>(run - 1) < 4) {
+      count = static_cast<std::size_t>(run);
+      exact = shortDigitRunValue(word, run);
+      i += count;
+    } else {
+      i = detail::takeDigits(text, i, exact, count);
+      // Only here can the mantissa be empty: the other ways took a digit.
+      if (i == mantissaStart && text[i] != '.') return 0;  // no digit and no point
+    }
     if (text[i] == '.') {
       const std::size_t integerDigits = count;
       i = detail::takeDigits(text, i + 1, exact, count);
       fractionDigits = count - integerDigits;
     }
-    // Only here can the mantissa be empty: the path above took a digit and
-    // the point.
-    if (i == mantissaStart) return 0;  // no digit and no point
   }
   out.mantissa = text + mantissaStart;
   out.mantissaLength = i - mantissaStart;
@@ -182,55 +262,34 @@ inline constexpr std::size_t kNumberScanSlack = 8;
   ++i;
   // The exponent's sign is random in a listing: taken without branches, as
   // the mantissa's sign above.
-  const bool exponentNegative = text[i] == '-';
-  i += static_cast<std::size_t>(exponentNegative | (text[i] == '+'));
-  // Two's-complement negation when the sign was "-", without a branch on
-  // the random sign: (p ^ ~0) - ~0 = ~p + 1 = -p, and (p ^ 0) - 0 = p.
-  const std::uint32_t negateMask = 0u - static_cast<std::uint32_t>(exponentNegative);
-  const auto first = static_cast<std::uint32_t>(text[i] - '0');
-  if (first <= 9) {
-    // One or two digits, as most exponents of a listing have: no limit to
-    // hold and no range to test. A listing writes its exponents in one
-    // width, so the branch on the width follows it.
-    const auto second = static_cast<std::uint32_t>(text[i + 1] - '0');
-    if (second > 9) {
-      out.writtenExponent = static_cast<std::int32_t>((first ^ negateMask) - negateMask);
-      return i + 1;
-    }
-    if (static_cast<std::uint8_t>(text[i + 2] - '0') > 9) {
-      out.writtenExponent =
-          static_cast<std::int32_t>(((first * 10 + second) ^ negateMask) - negateMask);
-      return i + 2;
-    }
+  const std::int32_t exponentSign = detail::kSignSteps[text[i]];
+  i += static_cast<std::size_t>(exponentSign & 1);
+  // All ones when the sign was "-" (signedExponent's negation), else 0.
+  const auto negateMask = static_cast<std::uint32_t>(exponentSign >> 31);
+  // One to three digits, as the exponents of a listing have: told apart by
+  // one word of lanes, with no limit to hold and no range to test. A listing
+  // writes its exponents in one width, so the branches on the width follow
+  // it. text[i] is at most the stopping byte, so its eight bytes are
+  // readable.
+  const std::uint32_t values = lowDigitValueLanes(loadLanes(text + i));
+  const std::uint32_t marks = lowNonDigitMarks(values, 4);
+  if ((marks & 0x808080u) == 0x800000u) {
+    out.writtenExponent = detail::signedExponent(leadingTwoDigitsValue(values), negateMask);
+    return i + 2;
   }
-  const std::size_t digitsStart = i + (text[i] == '$' ? 1 : 0);
-  std::uint32_t pattern = 0;
-  if (digitsStart == i) {
-    // Every value from kExponentLimit up fails, those from 2^31 up included:
-    // the value is held at kExponentLimit once it gets there, so that it
-    // stays below 2^32.
-    constexpr auto kLimit = static_cast<std::uint32_t>(kExponentLimit);
-    for (;; ++i) {
-      const auto d = static_cast<std::uint32_t>(text[i] - '0');
-      if (d > 9) break;
-      pattern = (pattern < kLimit ? pattern : kLimit) * 10 + d;
-    }
-    if (i == digitsStart || pattern >= kLimit) return 0;
-  } else {
-    for (i = digitsStart;; ++i) {
-      const int h = detail::hexadecimalDigitValue(text[i]);
-      if (h < 0) break;
-      if ((pattern & detail::kHexadecimalTopNibble) != 0) return 0;
-      pattern = (pattern << 4) | static_cast<std::uint32_t>(h);
-    }
-    if (i == digitsStart) return 0;
+  if ((marks & 0x8080u) == 0x8000u) {
+    out.writtenExponent = detail::signedExponent(values & 0xFFu, negateMask);
+    return i + 1;
   }
-  pattern = (pattern ^ negateMask) - negateMask;
-  // Read as a 32-bit two's-complement integer (a modular conversion).
-  const auto exponent = static_cast<std::int32_t>(pattern);
-  if (exponent <= -kExponentLimit || exponent >= kExponentLimit) return 0;
-  out.writtenExponent = exponent;
-  return i;
+  if (marks == 0x80000000u) {
+    // Three digits: below 1000, within the limit as well.
+    const std::uint32_t value = leadingTwoDigitsValue(values) * 10 + ((values >> 16) & 0xFFu);
+    out.writtenExponent = detail::signedExponent(value, negateMask);
+    return i + 3;
+  }
+  const detail::ExponentScan scanned = detail::scanLongExponent(text, i, negateMask);
+  out.writtenExponent = scanned.exponent;
+  return scanned.stop;
 }
 
 // Whether token[0 .. length-1] (length 1 to 64) is one number as a whole,

@@ -59,6 +59,9 @@ struct ScanCase {
 
 TEST(ScanNumberToken, SplitsAcceptedForms) {
   const std::string sixtyThreeFractionDigits = "." + std::string(63, '7');
+  // 64 bytes that end in an exponent: its word loads reach into the slack.
+  const std::string twoDigitExponentAtEnd = std::string(59, '0') + "1E-12";
+  const std::string threeDigitExponentAtEnd = std::string(58, '0') + "1E123";
   const ScanCase cases[] = {
       {"12.5", false, "125", 1, 0},
       {"-12.5", true, "125", 1, 0},
@@ -79,6 +82,47 @@ TEST(ScanNumberToken, SplitsAcceptedForms) {
       {"1E4998", false, "1", 0, 4998},
       {"1E-4998", false, "1", 0, -4998},
       {"0.15e1", false, "015", 2, 1},
+      // Integers of one to nine digits, with and without a point behind them.
+      {"-42", true, "42", 0, 0},
+      {"905", false, "905", 0, 0},
+      {"1234", false, "1234", 0, 0},
+      {"-12345", true, "12345", 0, 0},
+      {"1234567", false, "1234567", 0, 0},
+      {"12345678", false, "12345678", 0, 0},
+      {"123456789", false, "123456789", 0, 0},
+      {"1234567.5", false, "12345675", 1, 0},
+      {"12345678.5e1", false, "123456785", 1, 1},
+      {"42e-3", false, "42", 0, -3},
+      // One digit before the point, and none to nine fraction digits behind it.
+      {"5.E3", false, "5", 0, 3},
+      {"-0.5", true, "05", 1, 0},
+      {"1.234567", false, "1234567", 6, 0},
+      {"1.2345678", false, "12345678", 7, 0},
+      {"1.23456789", false, "123456789", 8, 0},
+      {"-9.876543210987654e-7", true, "9876543210987654", 15, -7},
+      {"0.000001e-3", false, "0000001", 6, -3},
+      // Exponents of one to five digits, with and without sign, leading zeros among them.
+      {"1E7", false, "1", 0, 7},
+      {"1e+7", false, "1", 0, 7},
+      {"-1.5E-7", true, "15", 1, -7},
+      {"1E0", false, "1", 0, 0},
+      {"1E-0", false, "1", 0, 0},
+      {"1E12", false, "1", 0, 12},
+      {"1e+09", false, "1", 0, 9},
+      {"1.5E-30", false, "15", 1, -30},
+      {"1E123", false, "1", 0, 123},
+      {"1E+007", false, "1", 0, 7},
+      {"1E-999", false, "1", 0, -999},
+      {"1E1234", false, "1", 0, 1234},
+      {"1E-0012", false, "1", 0, -12},
+      {"1E+4998", false, "1", 0, 4998},
+      {"1E00123", false, "1", 0, 123},
+      {"1E-$1", false, "1", 0, -1},
+      {"1E$12", false, "1", 0, 18},
+      {"1E$123", false, "1", 0, 291},
+      {twoDigitExponentAtEnd, false, std::string_view(twoDigitExponentAtEnd).substr(0, 60), 0, -12},
+      {threeDigitExponentAtEnd, false, std::string_view(threeDigitExponentAtEnd).substr(0, 59), 0,
+       123},
       // "$" exponents: a 32-bit two's-complement pattern, then the sign.
       {"1E$10", false, "1", 0, 16},
       {"1e$ff", false, "1", 0, 255},
@@ -123,8 +167,10 @@ TEST(ScanNumberToken, RejectsFormsOutsideTheGrammar) {
       // The same inside a run of eight bytes or more: a byte whose low seven bits are a
       // digit, and the neighbours of "0" and "9".
       "1234567\xB9", "-.12345678901234\xB0", "1234567/", "1234567:", "12345678:1", "5.E", "1E5E5",
+      "1.x", "1.5.5", "1.234567x", "1.2345678x", "1.23456789.",
       // Nothing after the mark, the sign or the "$", or no digit there.
-      "1E", "1e", "1E+", "1E-", "1E$", "1E+$", "1E-$", "1Ex", "1E$G", "1E+x",
+      "1E", "1e", "1E+", "1E-", "1E$", "1E+$", "1E-$", "1Ex", "1E$G", "1E+x", "1E1x", "1E-1.",
+      "1E12x", "1E+12$", "1E123x", "1E-123.5", "1E1234x", "1E+$1x",
       // Exponent out of range.
       "1E4999", "1E-4999", "1E$1387", "1E$FFFFEC79", "1E$FFFF", "1E2147483647",
       // More than 32 bits: the decimal value reaches 2^31, or a set bit leaves the 32 bits.
@@ -134,6 +180,13 @@ TEST(ScanNumberToken, RejectsFormsOutsideTheGrammar) {
     SCOPED_TRACE(std::string(c));
     NumberToken token{};
     EXPECT_FALSE(scanNumberToken(bytesOf(c), c.size(), token));
+  }
+}
+
+TEST(ScanNumberToken, SignStepsMatchTheirGenerator) {
+  for (int b = 0; b < 256; ++b) {
+    const int expected = b == '+' ? 1 : b == '-' ? -1 : 0;
+    EXPECT_EQ(detail::kSignSteps[static_cast<std::size_t>(b)], expected) << b;
   }
 }
 
@@ -555,6 +608,17 @@ CellTexts cellTextsOf(const std::string& token) {
   return texts;
 }
 
+TEST(ShortDecimal, LeadBoundsMatchTheirGenerator) {
+  for (std::size_t c = 0; c <= kMaxNumberTokenLength; ++c) {
+    std::uint64_t expected = ~std::uint64_t{0};
+    if (c >= 1 && c <= 15) {
+      expected = 1;
+      for (std::size_t k = 1; k < c; ++k) expected *= 10;
+    }
+    EXPECT_EQ(detail::kShortDecimalLeadBounds[c], expected) << c;
+  }
+}
+
 TEST(ShortDecimal, ShowsTheTextOfTheFormattedDoubleOrStandsAside) {
   const struct {
     const char* token;
@@ -569,6 +633,9 @@ TEST(ShortDecimal, ShowsTheTextOfTheFormattedDoubleOrStandsAside) {
       {"1e200", true},
       {"-1E-200", true},
       {"000012.50", true},                 // leading and trailing zeros
+      {"100000000000000", true},           // fifteen digits, the least without a leading zero
+      {"0999999999999999", true},          // sixteen digits, one of them a leading zero
+      {"1000000000000000", false},         // sixteen significant digits
       {"0.000000000000000000001", false},  // 22 digits: more than an integer holds
       {"123456.789", true},
       {"-5.3360865168837925e-23", false},  // 17 significant digits

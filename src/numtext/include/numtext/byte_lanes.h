@@ -69,6 +69,45 @@ constexpr int leadingDigitLanes(std::uint64_t word) noexcept {
   return lowestMarkedLane(((values + everyByte(0x80 - 10)) | values) & kLaneHighBits);
 }
 
+// The lanes of digitValueLanes for the lowest four lanes alone, in 32
+// bits: for the tests below, whose constants then fit an instruction.
+constexpr std::uint32_t lowDigitValueLanes(std::uint64_t word) noexcept {
+  return static_cast<std::uint32_t>(word) ^ static_cast<std::uint32_t>(everyByte('0'));
+}
+
+// The marks of leadingDigitLanes for the lowest `lanes` lanes (1 to 4) of
+// values (lowDigitValueLanes) alone: bit 7 of lane k is set for a lane that
+// holds no digit, exactly for the lowest such lane and every lane below it.
+// So with four lanes, (marks & 8080h) == 8000h means one digit and a byte
+// behind it that is none, (marks & 808080h) == 800000h two digits and
+// marks == 80000000h three.
+constexpr std::uint32_t lowNonDigitMarks(std::uint32_t values, int lanes) noexcept {
+  const auto selected = static_cast<std::uint32_t>(everyByte(0x80) >> (64 - 8 * lanes));
+  return ((values + static_cast<std::uint32_t>(everyByte(0x80 - 10))) | values) & selected;
+}
+
+// The value 0 to 99 of the digit values in the lowest two lanes of values
+// (lowDigitValueLanes), the lowest lane the tens: the first step of
+// eightDigitsValue, on the lowest pair alone.
+constexpr std::uint32_t leadingTwoDigitsValue(std::uint32_t values) noexcept {
+  return (((values & 0xFFFFu) * (10 * 256 + 1)) >> 8) & 0xFFu;
+}
+
+// word with byte in its lowest lane instead.
+constexpr std::uint64_t withLowestLane(std::uint64_t word, std::uint8_t byte) noexcept {
+  return (word & ~std::uint64_t{0xFF}) | byte;
+}
+
+// The value of the run of digits in the lowest `count` lanes (1 to 4) of
+// word, which holds digit characters there: digitRunValue's steps on the
+// lowest four lanes alone, in 32 bits (two steps, with constants that fit an
+// instruction).
+constexpr std::uint32_t shortDigitRunValue(std::uint64_t word, int count) noexcept {
+  std::uint32_t lanes = lowDigitValueLanes(word) << (8 * (4 - count));
+  lanes = ((lanes * (10 * 256 + 1)) >> 8) & 0x00FF00FFu;
+  return ((lanes * (100 * 65536 + 1)) >> 16) & 0xFFFFu;
+}
+
 // The value of eight digit values d0..d7 (0 to 9, d0 the most significant)
 // held in the lanes from the lowest up. Each step joins neighbouring lanes,
 // the more significant one times its weight: lanes to 2-digit pairs
