@@ -63,15 +63,14 @@ void formatScientific(double value, std::int16_t width, textio::LineText& text) 
 bool formatRoundedCell(const ExtendedReal& value, textio::LineText& text, char point) noexcept {
   const int doubleField = value.exponentField() - detail::kDoubleFieldShift;
   if (detail::isNormalDoubleAfterCarry(doubleField)) [[likely]] {
-    // A normal double: its bits go straight to the arithmetic stage, with no
+    // A normal double: its significand goes straight to the arithmetic stage,
+    // rounded to the double's 53 bits in place, with no
     // test of its finiteness and class. Both stages in integer code, which
     // raise no flag, so one clearing leaves them all clear.
     clearArithmeticFlags();
-    detail::writeCellText(
-        text.resizeForOverwrite(detail::textLength(detail::kCellDigitCount)), value.isNegative(),
-        point,
-        scaleNormalDoubleToEighteenDigits(std::bit_cast<std::uint64_t>(
-            detail::roundToNormalDouble<FlagRaising::kSkip>(0, doubleField, value.significand()))));
+    detail::writeCellText(text.resizeForOverwrite(detail::textLength(detail::kCellDigitCount)),
+                          value.isNegative(), point,
+                          scaleNearestDoubleToEighteenDigits(doubleField, value.significand()));
     return true;
   }
   const double rounded = value.toDouble<FlagRaising::kSkip>();

@@ -144,22 +144,24 @@ inline ScaledDecimal scaleToEighteenDigits(ExtendedReal magnitude) noexcept {
 
 namespace detail {
 
-// The arithmetic stage of a normal double, given by its bits (the sign bit
-// is ignored), up to the correction of the estimate: E's estimate and v =
-// scaleByPowerOfTen(magnitude, 17 - E) rounded to an integer (nearest, ties
-// to even), 10^16 < v < 10^19, in integer code on the unpacked significand,
-// raising no flag. For a normal double E lies in -308..308, so 17 - E lies
-// in -291..325: a tabulated power, and a widened field (15361 to 17406)
-// that keeps every product and quotient by it normal, so the scaling is one
-// multiplication or division of significands and one rounding. Domain: the
-// exponent field of bits from 1 to 7FEh.
-inline ScaledDecimal scaleNormalDoubleUncorrected(std::uint64_t bits) noexcept {
+// The arithmetic stage of a normal double, given unpacked, up to the
+// correction of the estimate: E's estimate and v = scaleByPowerOfTen(
+// magnitude, 17 - E) rounded to an integer (nearest, ties to even), 10^16 <
+// v < 10^19, in integer code on the significand, raising no flag. The
+// magnitude is significand * 2^(doubleField - 1023 - 63): doubleField is the
+// double's exponent field, 1 to 7FEh, and significand its widened
+// significand (bit 63 the integer bit, the 52 fraction bits below it, the
+// low 11 bits clear). For a normal double E lies in -308..308, so 17 - E
+// lies in -291..325: a tabulated power, and a widened field (15361 to
+// 17406) that keeps every product and quotient by it normal, so the scaling
+// is one multiplication or division of significands and one rounding.
+inline ScaledDecimal scaleWidenedDoubleUncorrected(int doubleField,
+                                                   std::uint64_t significand) noexcept {
   constexpr int kDoubleBias = 1023;
-  const int doubleField = static_cast<int>((bits >> 52) & 0x7FF);
-  CONVERTER_PRECONDITION(doubleField >= 1 && doubleField <= 0x7FE);
-  // The widened value: the 52 fraction bits below the integer bit.
+  CONVERTER_PRECONDITION(doubleField >= 1 && doubleField <= 0x7FE &&
+                         (significand & ExtendedReal::kIntegerBit) != 0 &&
+                         (significand & 0x7FF) == 0);
   const int field = doubleField + (ExtendedReal::kExponentBias - kDoubleBias);
-  const std::uint64_t significand = (bits << 11) | ExtendedReal::kIntegerBit;
   static_assert(kTabulatedPowerLimit >= 325 && kScaleSafeFieldMargin <= 1 + 15360 - 1023 &&
                     kScaleSafeFieldLimit >= 0x7FE + 15360 - 1023,
                 "every normal double scales by a tabulated power, inside the safe fields");
@@ -174,6 +176,15 @@ inline ScaledDecimal scaleNormalDoubleUncorrected(std::uint64_t bits) noexcept {
                                                 ExtendedReal::kExponentBias + 63 - scaled.field)};
 }
 
+// scaleWidenedDoubleUncorrected of a normal double given by its bits (the
+// sign bit is ignored). Domain: the exponent field of bits from 1 to 7FEh.
+inline ScaledDecimal scaleNormalDoubleUncorrected(std::uint64_t bits) noexcept {
+  const int doubleField = static_cast<int>((bits >> 52) & 0x7FF);
+  CONVERTER_PRECONDITION(doubleField >= 1 && doubleField <= 0x7FE);
+  // The widened value: the 52 fraction bits below the integer bit.
+  return scaleWidenedDoubleUncorrected(doubleField, (bits << 11) | ExtendedReal::kIntegerBit);
+}
+
 }  // namespace detail
 
 // scaleToEighteenDigits of the magnitude of a normal double, given by its
@@ -183,6 +194,37 @@ inline ScaledDecimal scaleNormalDoubleUncorrected(std::uint64_t bits) noexcept {
 // bits from 1 to 7FEh.
 inline ScaledDecimal scaleNormalDoubleToEighteenDigits(std::uint64_t bits) noexcept {
   return correctedByTen(detail::scaleNormalDoubleUncorrected(bits));
+}
+
+// scaleNormalDoubleToEighteenDigits of the double nearest to a value,
+// ties to even, without forming the double: the value is significand *
+// 2^(doubleField - 1023 - 63) (the sign is left out), bit 63 of significand
+// set, and doubleField from 1 to 7FDh, so that the double is normal also
+// after the rounding's carry (detail::roundToNormalDouble's domain, whose
+// rounding this is, bit for bit). The 64-bit significand is rounded to 53
+// bits in place, and the 11 bits below them are cleared, which is the
+// double's significand widened.
+inline ScaledDecimal scaleNearestDoubleToEighteenDigits(int doubleField,
+                                                        std::uint64_t significand) noexcept {
+  CONVERTER_PRECONDITION(detail::isNormalDoubleAfterCarry(doubleField) &&
+                         (significand & ExtendedReal::kIntegerBit) != 0);
+  constexpr int kDroppedBits = 11;  // 64 - 53
+  constexpr std::uint64_t kDroppedMask = (std::uint64_t{1} << kDroppedBits) - 1;
+  // With the dropped bits d (0 to 7FFh) and the last kept bit b, d + 3FFh +
+  // b reaches 800h, the carry into the kept bits, exactly when d > 400h (above
+  // the half) or d = 400h and b = 1 (at the half, kept odd): round to
+  // nearest, ties to even. The same test as roundsUpDropping, without a
+  // branch.
+  const std::uint64_t increment = (kDroppedMask >> 1) + ((significand >> kDroppedBits) & 1);
+  std::uint64_t rounded = significand + increment;
+  if (rounded < significand) [[unlikely]] {
+    // The carry ran out of the 64 bits: 2^64 is the integer bit of the next
+    // field (a double's significand of all ones rounded up).
+    rounded = ExtendedReal::kIntegerBit;
+    ++doubleField;
+  }
+  return correctedByTen(
+      detail::scaleWidenedDoubleUncorrected(doubleField, rounded & ~kDroppedMask));
 }
 
 }  // namespace numtext
