@@ -115,6 +115,12 @@ inline constexpr std::array<std::uint32_t, 10000> kFourDigitTexts = [] {
   return texts;
 }();
 
+// The sign character of a text: "-" when negative, else " ", by arithmetic
+// on the flag, which needs no comparison.
+constexpr char signCharacter(bool negative) noexcept {
+  return static_cast<char>(' ' + ('-' - ' ') * static_cast<int>(negative));
+}
+
 // The cell's 23 characters at text[0..22] from its first 16 digits as two
 // groups of eight (the 16th digit is not shown), each written as one word at
 // text[2..17]; the first digit is then copied to text[1], point (the "."
@@ -128,7 +134,7 @@ inline void writeCellTextOfGroups(char* text, bool negative, char point, int exp
   CONVERTER_PRECONDITION(high < 100000000 && low < 100000000 && exponent >= -kCellExponentLimit &&
                          exponent <= kCellExponentLimit);
   writeSixteenDigits(high, low, text + 2);
-  text[0] = negative ? '-' : ' ';
+  text[0] = signCharacter(negative);
   text[1] = text[2];  // the first digit
   text[2] = point;
   storeWordLowFirst(
