@@ -235,10 +235,16 @@ inline bool roundedCellDigitsOfProduct(int fieldA, std::uint64_t a, int fieldB, 
                                        std::uint64_t& rounded) noexcept {
   CONVERTER_PRECONDITION((a & b & ExtendedReal::kIntegerBit) != 0);
   const UInt128 product = multiply64(a, b);
-  const auto top = static_cast<unsigned>(product.high >> 63);
-  const std::uint64_t keptBit = top != 0 ? product.high & 1 : product.low >> 63;
-  const std::uint64_t increment = ((std::uint64_t{1} << 62) << top) - 1 + keptBit;
-  const std::uint64_t carry = product.low + increment < product.low ? 1 : 0;
+  // The carry of the rounding into high, without a branch on t (random in
+  // the data): for t = 1 the low word is dropped and rounds up above 2^63,
+  // or at 2^63 with high odd, so it carries for low >= 2^63 + 1 - (high &
+  // 1); for t = 0 the increment is 2^62 - 1 + bit 63 of low, which carries
+  // out of the low word only with that bit set, for low >= 2^64 - 2^62.
+  const std::uint64_t topMask = std::uint64_t{0} - (product.high >> 63);  // all ones for t = 1
+  constexpr std::uint64_t kCarryBelowTop = 0xC000000000000000;            // 2^64 - 2^62
+  constexpr std::uint64_t kTopLess = 0x3FFFFFFFFFFFFFFF;  // 2^64 - 2^62 less 2^63 + 1
+  const std::uint64_t threshold = kCarryBelowTop - ((kTopLess + (product.high & 1)) & topMask);
+  const std::uint64_t carry = product.low >= threshold ? 1 : 0;
   const int g = 62 + 2 * ExtendedReal::kExponentBias - fieldA - fieldB;
   if (g < 1) return false;
   constexpr std::uint64_t kHalfUnitTwiceAndOne = 2 * kHalfUnit[kCellDigitCount] + 1;

@@ -489,14 +489,27 @@ TEST(RoundedCellDigits, ShowTheDigitsOfTheNearestInteger) {
 // multiplication rounds it (multiplySignificands and roundSignificand), then
 // as roundedCellDigits takes it: random significands, with fields that leave
 // 0 to 11 bits after the point, where the rounding to 64 bits often carries
-// into the bits that the rounding to an integer looks at.
+// into the bits that the rounding to an integer looks at, and products whose
+// rounding to 64 bits is a tie.
 TEST(RoundedCellDigits, OfAProductAreThoseOfTheRoundedProduct) {
   std::mt19937_64 random(0x5EED0043);
   for (int g = -1; g <= 11; ++g) {
     for (int i = 0; i < 20000; ++i) {
-      const std::uint64_t a = random() | ExtendedReal::kIntegerBit;
-      const std::uint64_t b =
+      std::uint64_t a = random() | ExtendedReal::kIntegerBit;
+      std::uint64_t b =
           (i % 4 == 0 ? random() & 0xFFFFFFFFFF000000u : random()) | ExtendedReal::kIntegerBit;
+      if (i % 4 == 1) {
+        // Ties of the 64-bit rounding: the low word exactly 2^63 (the lowest
+        // set bits of a and b at 1 and 62), with the top bit set (a above
+        // 2^64 / 1.5) and high of either parity.
+        a = (a | 0xAAAB000000000000u | 2) & ~std::uint64_t{1};
+        b = 0xC000000000000000u;
+      } else if (i % 4 == 2) {
+        // With the top bit clear (a below 2^64 / 1.5) and a odd, the low word
+        // is 2^62 or 2^63 + 2^62: a tie of either parity at bit 63.
+        a = (a & 0x1FFFFFFFFFFFFFFFu) | ExtendedReal::kIntegerBit | 1;
+        b = 0xC000000000000000u;
+      }
       const int fieldA = 0x3FFF + static_cast<int>(random() % 64);
       const int fieldB = 62 + 2 * ExtendedReal::kExponentBias - g - fieldA;
       const detail::RoundedSignificand product =
