@@ -245,10 +245,10 @@ inline bool roundedCellDigitsOfProduct(int fieldA, std::uint64_t a, int fieldB, 
   constexpr std::uint64_t kTopLess = 0x3FFFFFFFFFFFFFFF;  // 2^64 - 2^62 less 2^63 + 1
   const std::uint64_t threshold = kCarryBelowTop - ((kTopLess + (product.high & 1)) & topMask);
   const std::uint64_t carry = product.low >= threshold ? 1 : 0;
-  const int g = 62 + 2 * ExtendedReal::kExponentBias - fieldA - fieldB;
-  if (g < 1) return false;
+  const int shift = 61 + 2 * ExtendedReal::kExponentBias - fieldA - fieldB;  // g - 1
+  if (shift < 0) return false;
   constexpr std::uint64_t kHalfUnitTwiceAndOne = 2 * kHalfUnit[kCellDigitCount] + 1;
-  rounded = (((product.high + carry) >> (g - 1)) + kHalfUnitTwiceAndOne) >> 1;
+  rounded = (((product.high + carry) >> shift) + kHalfUnitTwiceAndOne) >> 1;
   return rounded < kTenToEighteen;
 }
 
