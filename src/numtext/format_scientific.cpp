@@ -22,6 +22,17 @@ constexpr int kTop16Shift = 48;
 
 constexpr auto kCellTextLength = static_cast<std::size_t>(kCellWidth);
 
+// detail::roundedCell of v itself, the scaled value's nearest integer,
+// corrected by ten where it reaches 10^18: where
+// detail::roundedCellOfWidenedDouble leaves the rounding undecided. Out of
+// line: it is rare, and inline it makes the common path of the row loop
+// dearer.
+[[gnu::noinline]] ScaledDecimal roundedCellOfNearestInteger(int doubleField,
+                                                            std::uint64_t significand) noexcept {
+  return detail::roundedCell(
+      correctedByTen(detail::scaleWidenedDoubleUncorrected(doubleField, significand)));
+}
+
 }  // namespace
 
 void fitIntoField(std::string_view text, std::int16_t width, textio::LineText& result) noexcept {
@@ -93,14 +104,18 @@ bool formatRoundedCell(const ExtendedReal& value, textio::LineText& text, char p
 bool formatRoundedCellAt(const ExtendedReal& value, char* cell, char point) noexcept {
   const int doubleField = value.exponentField() - detail::kDoubleFieldShift;
   if (detail::isNormalDoubleAfterCarry(doubleField)) [[likely]] {
-    // A normal double: its bits go straight to the arithmetic stage, with no
-    // test of its finiteness and class. Both stages in integer code, which
-    // raise no flag, so one clearing leaves them all clear.
+    // A normal double: its significand goes straight to the arithmetic stage,
+    // rounded to the double's 53 bits in place, with no test of its
+    // finiteness and class. Both stages in integer code, which raise no flag,
+    // so one clearing leaves them all clear.
     clearArithmeticFlags();
-    detail::writeCellText(
-        cell, value.isNegative(), point,
-        scaleNormalDoubleToEighteenDigits(std::bit_cast<std::uint64_t>(
-            detail::roundToNormalDouble<FlagRaising::kSkip>(0, doubleField, value.significand()))));
+    int field = doubleField;
+    const std::uint64_t widened = detail::nearestDoubleSignificand(field, value.significand());
+    ScaledDecimal rounded;
+    if (!detail::roundedCellOfWidenedDouble(field, widened, rounded)) [[unlikely]] {
+      rounded = roundedCellOfNearestInteger(field, widened);
+    }
+    detail::writeRoundedCellText(cell, value.isNegative(), point, rounded.exponent, rounded.digits);
     return true;
   }
   const double rounded = value.toDouble<FlagRaising::kSkip>();

@@ -144,34 +144,73 @@ inline ScaledDecimal scaleToEighteenDigits(ExtendedReal magnitude) noexcept {
 
 namespace detail {
 
-// The arithmetic stage of a normal double, given by its bits (the sign bit
-// is ignored), up to the correction of the estimate: E's estimate and v =
-// scaleByPowerOfTen(magnitude, 17 - E) rounded to an integer (nearest, ties
-// to even), 10^16 < v < 10^19, in integer code on the unpacked significand,
-// raising no flag. For a normal double E lies in -308..308, so 17 - E lies
-// in -291..325: a tabulated power, and a widened field (15361 to 17406)
-// that keeps every product and quotient by it normal, so the scaling is one
-// multiplication or division of significands and one rounding. Domain: the
-// exponent field of bits from 1 to 7FEh.
-inline ScaledDecimal scaleNormalDoubleUncorrected(std::uint64_t bits) noexcept {
+// A normal double's magnitude scaled for its 18 digits, before the rounding
+// to an integer: E's estimate, and scaled = scaleByPowerOfTen(magnitude,
+// 17 - E) unpacked, 10^16 <= scaled < 10^19, with 0 to 10 bits after the
+// point (the estimate of E is at most D + 1 and at least D - 1;
+// kLog10Of2Times65536).
+struct ScaledSignificand {
+  std::int16_t exponent;
+  RoundedSignificand scaled;
+};
+
+// The bits of the scaled value after its point: its integer is
+// scaled.significand >> fractionBits.
+constexpr int fractionBitsOf(const RoundedSignificand& scaled) noexcept {
+  return ExtendedReal::kExponentBias + 63 - scaled.field;
+}
+
+// The scaling of a normal double: its value is significand *
+// 2^(doubleField - 1023 - 63), doubleField being the double's exponent
+// field, 1 to 7FEh, and significand its widened significand (bit 63 the
+// integer bit, the 52 fraction bits below it, the low 11 bits clear). E is
+// the estimate from the binary exponent, and the value is scaled by 10^power
+// with power = 17 - E, in the widened field. For a normal double E lies in
+// -308..308, so power lies in -291..325: a tabulated power, and a widened
+// field (15361 to 17406) that keeps every product and quotient by it normal,
+// so the scaling is one multiplication or division of significands and one
+// rounding.
+struct DoubleScale {
+  int field;              // the widened exponent field
+  std::int16_t exponent;  // E
+  int power;              // 17 - E
+};
+constexpr DoubleScale doubleScale(int doubleField) noexcept {
   constexpr int kDoubleBias = 1023;
-  const int doubleField = static_cast<int>((bits >> 52) & 0x7FF);
   CONVERTER_PRECONDITION(doubleField >= 1 && doubleField <= 0x7FE);
-  // The widened value: the 52 fraction bits below the integer bit.
-  const int field = doubleField + (ExtendedReal::kExponentBias - kDoubleBias);
-  const std::uint64_t significand = (bits << 11) | ExtendedReal::kIntegerBit;
   static_assert(kTabulatedPowerLimit >= 325 && kScaleSafeFieldMargin <= 1 + 15360 - 1023 &&
                     kScaleSafeFieldLimit >= 0x7FE + 15360 - 1023,
                 "every normal double scales by a tabulated power, inside the safe fields");
-  const std::int32_t binaryExponent = doubleField - kDoubleBias;
-  const std::int16_t exponent = decimalExponentEstimate(binaryExponent);
-  const RoundedSignificand scaled =
-      scaleSignificandByTabulatedPower(field, significand, 17 - exponent);
-  // The scaled value lies from 10^16 (the estimate of E is at most D + 1)
-  // up to below 10^19 (it is at least D - 1; kLog10Of2Times65536), so it
-  // keeps 0 to 10 bits after the point.
-  return {exponent, nearestIntegerOfSignificand(scaled.significand,
-                                                ExtendedReal::kExponentBias + 63 - scaled.field)};
+  const std::int16_t exponent = decimalExponentEstimate(doubleField - kDoubleBias);
+  return {doubleField + (ExtendedReal::kExponentBias - kDoubleBias), exponent, 17 - exponent};
+}
+
+// The scaling of doubleScale in integer code on the significand, raising no
+// flag, for the double given unpacked as there.
+inline ScaledSignificand scaleWidenedDouble(int doubleField, std::uint64_t significand) noexcept {
+  CONVERTER_PRECONDITION((significand & ExtendedReal::kIntegerBit) != 0 &&
+                         (significand & 0x7FF) == 0);
+  const DoubleScale scale = doubleScale(doubleField);
+  return {scale.exponent, scaleSignificandByTabulatedPower(scale.field, significand, scale.power)};
+}
+
+// The arithmetic stage of a normal double, given unpacked as for
+// scaleWidenedDouble, up to the correction of the estimate: E's estimate and
+// v = scaleByPowerOfTen(magnitude, 17 - E) rounded to an integer (nearest,
+// ties to even), 10^16 <= v < 10^19.
+inline ScaledDecimal scaleWidenedDoubleUncorrected(int doubleField,
+                                                   std::uint64_t significand) noexcept {
+  const ScaledSignificand s = scaleWidenedDouble(doubleField, significand);
+  return {s.exponent, nearestIntegerOfSignificand(s.scaled.significand, fractionBitsOf(s.scaled))};
+}
+
+// scaleWidenedDoubleUncorrected of a normal double given by its bits (the
+// sign bit is ignored). Domain: the exponent field of bits from 1 to 7FEh.
+inline ScaledDecimal scaleNormalDoubleUncorrected(std::uint64_t bits) noexcept {
+  const int doubleField = static_cast<int>((bits >> 52) & 0x7FF);
+  CONVERTER_PRECONDITION(doubleField >= 1 && doubleField <= 0x7FE);
+  // The widened value: the 52 fraction bits below the integer bit.
+  return scaleWidenedDoubleUncorrected(doubleField, (bits << 11) | ExtendedReal::kIntegerBit);
 }
 
 }  // namespace detail
@@ -184,5 +223,38 @@ inline ScaledDecimal scaleNormalDoubleUncorrected(std::uint64_t bits) noexcept {
 inline ScaledDecimal scaleNormalDoubleToEighteenDigits(std::uint64_t bits) noexcept {
   return correctedByTen(detail::scaleNormalDoubleUncorrected(bits));
 }
+
+namespace detail {
+
+// The widened significand of the double nearest to a value, ties to even:
+// the value is significand * 2^(doubleField - 1023 - 63), bit 63 of
+// significand set, and doubleField from 1 to 7FDh, so that the double is
+// normal also after the rounding's carry (roundToNormalDouble's domain,
+// whose rounding this is, bit for bit). The 64-bit significand is rounded
+// to 53 bits in place and the 11 bits below them are cleared; a carry out
+// of the 64 bits raises doubleField by one.
+inline std::uint64_t nearestDoubleSignificand(int& doubleField,
+                                              std::uint64_t significand) noexcept {
+  CONVERTER_PRECONDITION(isNormalDoubleAfterCarry(doubleField) &&
+                         (significand & ExtendedReal::kIntegerBit) != 0);
+  constexpr int kDroppedBits = 11;  // 64 - 53
+  constexpr std::uint64_t kDroppedMask = (std::uint64_t{1} << kDroppedBits) - 1;
+  // With the dropped bits d (0 to 7FFh) and the last kept bit b, d + 3FFh +
+  // b reaches 800h, the carry into the kept bits, exactly when d > 400h (above
+  // the half) or d = 400h and b = 1 (at the half, kept odd): round to
+  // nearest, ties to even. The same test as roundsUpDropping, without a
+  // branch.
+  const std::uint64_t increment = (kDroppedMask >> 1) + ((significand >> kDroppedBits) & 1);
+  std::uint64_t rounded = significand + increment;
+  if (rounded < significand) [[unlikely]] {
+    // The carry ran out of the 64 bits: 2^64 is the integer bit of the next
+    // field (a double's significand of all ones rounded up).
+    rounded = ExtendedReal::kIntegerBit;
+    ++doubleField;
+  }
+  return rounded & ~kDroppedMask;
+}
+
+}  // namespace detail
 
 }  // namespace numtext

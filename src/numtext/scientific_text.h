@@ -117,6 +117,12 @@ inline constexpr std::array<std::uint32_t, 10000> kFourDigitTexts = [] {
   return texts;
 }();
 
+// The sign character of a text: "-" when negative, else " ", by arithmetic
+// on the flag, which needs no comparison.
+constexpr char signCharacter(bool negative) noexcept {
+  return static_cast<char>(' ' + ('-' - ' ') * static_cast<int>(negative));
+}
+
 // The cell's 23 characters at text[0..22] from its first 16 digits as two
 // groups of eight (the 16th digit is not shown), each written as one word at
 // text[2..17]; the first digit is then copied to text[1], point (the "."
@@ -130,7 +136,7 @@ inline void writeCellTextOfGroups(char* text, bool negative, char point, int exp
   CONVERTER_PRECONDITION(high < 100000000 && low < 100000000 && exponent >= -kCellExponentLimit &&
                          exponent <= kCellExponentLimit);
   writeSixteenDigits(high, low, text + 2);
-  text[0] = negative ? '-' : ' ';
+  text[0] = signCharacter(negative);
   text[1] = text[2];  // the first digit
   text[2] = point;
   storeWordLowFirst(
@@ -198,23 +204,103 @@ inline void writeRoundedCellText(char* text, bool negative, char point, int expo
                         rest / 25);
 }
 
+// The cell's 18-digit integer rounded half up to kCellDigitCount digits, as
+// writeCellText rounds v = the scaled value y rounded to an integer (ties
+// to even), from y's bits with one shift, where that rounding neither
+// carries off the front nor follows a correction by ten: roundHalfUp(v,
+// kCellDigitCount).digits up to digits that no cell shows. Returns false,
+// leaving rounded unspecified, where either may occur (then v itself is to
+// be taken: v + 500 may reach 10^18), or y has no bit after the point.
+//
+// Taken is w = floor(y + 1/2) + 500 = floor((floor(2y) + 1001) / 2): y
+// rounded half up, not to even, and the half unit added. That is v + 500,
+// but at a tie (y = n + 1/2) with n even, where v = n and w = v + 501. A
+// cell shows its 18 digits only through floor(w / 1000), the first 15, and
+// (v + 501) / 1000 and (v + 500) / 1000 round down to different integers
+// only for v = 499 modulo 1000, odd. With w < 10^18, v + 500 < 10^18 too:
+// v needs no correction and the rounding no carry. Domain: scaled from
+// detail::scaleWidenedDouble.
+inline bool roundedCellDigits(const RoundedSignificand& scaled, std::uint64_t& rounded) noexcept {
+  const int fractionBits = fractionBitsOf(scaled);
+  if (fractionBits == 0) return false;
+  constexpr std::uint64_t kHalfUnitTwiceAndOne = 2 * kHalfUnit[kCellDigitCount] + 1;
+  rounded = ((scaled.significand >> (fractionBits - 1)) + kHalfUnitTwiceAndOne) >> 1;
+  return rounded < kTenToEighteen;
+}
+
+// roundedCellDigits of the product of the significands a and b (bit 63 set
+// in both) of values with the exponent fields fieldA and fieldB, rounded
+// once to 64 bits first as multiplySignificands and roundSignificand round
+// it, without normalising the product. The product p = high * 2^64 + low
+// lies in [2^126, 2^128); its value is p * 2^(fieldA + fieldB - 2 * 16383 -
+// 126), so its integer is high >> g, with g = 62 + 2 * 16383 - fieldA -
+// fieldB whatever p's top bit t. The rounding to 64 bits keeps the bits of
+// p from bit r = 63 + t up: it adds 2^(r - 1) - 1 and p's bit r (to
+// nearest, ties to even), which carries into high or not, and drops the
+// bits below r. Then w = floor(y + 1/2) for the rounded y adds 2^(63 + g)
+// and keeps the bits from 64 + g up. Both 2^(63 + g) and 2^(64 + g) are
+// multiples of 2^r (g >= 1 >= t), so the bits below r, dropped or not, change
+// nothing there: w = (high + carry + 2^(g - 1)) >> g, which does not wrap,
+// as high <= 2^64 - 2 ((2^64 - 1)^2 < 2^128 - 2^64). Returns false for g <
+// 1 (y >= 2^62 >= 10^18), and as roundedCellDigits.
+inline bool roundedCellDigitsOfProduct(int fieldA, std::uint64_t a, int fieldB, std::uint64_t b,
+                                       std::uint64_t& rounded) noexcept {
+  CONVERTER_PRECONDITION((a & b & ExtendedReal::kIntegerBit) != 0);
+  const UInt128 product = multiply64(a, b);
+  // The carry of the rounding into high, without a branch on t (random in
+  // the data): for t = 1 the low word is dropped and rounds up above 2^63,
+  // or at 2^63 with high odd, so it carries for low >= 2^63 + 1 - (high &
+  // 1); for t = 0 the increment is 2^62 - 1 + bit 63 of low, which carries
+  // out of the low word only with that bit set, for low >= 2^64 - 2^62.
+  const std::uint64_t topMask = std::uint64_t{0} - (product.high >> 63);  // all ones for t = 1
+  constexpr std::uint64_t kCarryBelowTop = 0xC000000000000000;            // 2^64 - 2^62
+  constexpr std::uint64_t kTopLess = 0x3FFFFFFFFFFFFFFF;  // 2^64 - 2^62 less 2^63 + 1
+  const std::uint64_t threshold = kCarryBelowTop - ((kTopLess + (product.high & 1)) & topMask);
+  const std::uint64_t carry = product.low >= threshold ? 1 : 0;
+  const int shift = 61 + 2 * ExtendedReal::kExponentBias - fieldA - fieldB;  // g - 1
+  if (shift < 0) return false;
+  constexpr std::uint64_t kHalfUnitTwiceAndOne = 2 * kHalfUnit[kCellDigitCount] + 1;
+  rounded = (((product.high + carry) >> shift) + kHalfUnitTwiceAndOne) >> 1;
+  return rounded < kTenToEighteen;
+}
+
+// The cell's exponent and its digits rounded half up as roundedCellDigits
+// gives them, for the normal double given unpacked as for
+// detail::doubleScale: a multiplication by roundedCellDigitsOfProduct, a
+// division by scaleSignificandByTabulatedPower and roundedCellDigits.
+// Returns false, leaving digits unspecified, as they do.
+inline bool roundedCellOfWidenedDouble(int doubleField, std::uint64_t significand,
+                                       ScaledDecimal& cell) noexcept {
+  const DoubleScale scale = doubleScale(doubleField);
+  cell.exponent = scale.exponent;
+  if (scale.power >= 0) {
+    const TabulatedPowerOfTen& power = kTabulatedPowersOfTen[static_cast<std::size_t>(scale.power)];
+    return roundedCellDigitsOfProduct(scale.field, significand, power.signExponent,
+                                      power.significand, cell.digits);
+  }
+  return roundedCellDigits(scaleSignificandByTabulatedPower(scale.field, significand, scale.power),
+                           cell.digits);
+}
+
+// The scaled value's 18 digits rounded half up to kCellDigitCount, as a
+// cell shows them: a carry off the front gives "1" and E + 1. Domain:
+// scaled.digits < 10^18.
+constexpr ScaledDecimal roundedCell(ScaledDecimal scaled) noexcept {
+  const RoundedDigits rounded = roundHalfUp(scaled.digits, kCellDigitCount);
+  return {static_cast<std::int16_t>(scaled.exponent + (rounded.carriedOut ? 1 : 0)),
+          rounded.digits};
+}
+
 // The cell's 23 characters at text[0..22], with point in the place of the
-// ".", from the scaled value: its 18 digits rounded half up to kCellDigitCount (a carry off the
-// front gives "1" and E + 1) and written by writeRoundedCellText. text[23] and text[24] are
-// overwritten. Domain: text has room for 25 characters, scaled.digits <
-// 10^18, |scaled.exponent| <= kCellExponentLimit - 1 (one more after a
-// carry).
+// ".", from the scaled value: roundedCell written by writeRoundedCellText.
+// text[23] and text[24] are overwritten. Domain: text has room for 25
+// characters, scaled.digits < 10^18, |scaled.exponent| <=
+// kCellExponentLimit - 1 (one more after a carry).
 inline void writeCellText(char* text, bool negative, char point, ScaledDecimal scaled) noexcept {
   CONVERTER_PRECONDITION(scaled.digits < kTenToEighteen && scaled.exponent > -kCellExponentLimit &&
                          scaled.exponent < kCellExponentLimit);
-  const RoundedDigits rounded = roundHalfUp(scaled.digits, kCellDigitCount);
-  // The carry is written apart, so that the common case adds nothing to the
-  // exponent.
-  if (rounded.carriedOut) [[unlikely]] {
-    writeRoundedCellText(text, negative, point, scaled.exponent + 1, rounded.digits);
-    return;
-  }
-  writeRoundedCellText(text, negative, point, scaled.exponent, rounded.digits);
+  const ScaledDecimal rounded = roundedCell(scaled);
+  writeRoundedCellText(text, negative, point, rounded.exponent, rounded.digits);
 }
 
 }  // namespace detail

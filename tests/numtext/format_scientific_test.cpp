@@ -453,6 +453,81 @@ TEST(FormatScientificCell, GivesTheTextOfTheGeneralPath) {
   }
 }
 
+// roundedCellDigits against the rounding of the general path, v the nearest
+// integer (ties to even) and v + 500: where it decides, the first 15 of the
+// 18 digits agree and v + 500 stays below 10^18, and it decides wherever v +
+// 500 does. Scaled values with 1 to 10 bits after the point: random ones,
+// and ties n + 1/2 with n even and odd, n = 499 modulo 1000 among them (where
+// rounding the tie down would show another digit).
+TEST(RoundedCellDigits, ShowTheDigitsOfTheNearestInteger) {
+  std::mt19937_64 random(0x5EED0042);
+  const auto expectSame = [](int fractionBits, std::uint64_t significand) {
+    const detail::RoundedSignificand scaled = {ExtendedReal::kExponentBias + 63 - fractionBits,
+                                               significand};
+    const std::uint64_t v = detail::nearestIntegerOfSignificand(significand, fractionBits);
+    std::uint64_t rounded = 0;
+    const bool decided = detail::roundedCellDigits(scaled, rounded);
+    if (decided != (v + 500 < kTenToEighteen)) return false;
+    return !decided || rounded / 1000 == (v + 500) / 1000;
+  };
+  for (int fractionBits = 1; fractionBits <= 10; ++fractionBits) {
+    for (int i = 0; i < 20000; ++i) {
+      const std::uint64_t significand = random() | ExtendedReal::kIntegerBit;
+      ASSERT_TRUE(expectSame(fractionBits, significand)) << fractionBits << " " << significand;
+    }
+    for (std::uint64_t n = (kTenToEighteen >> fractionBits) / 1000 * 1000 - 2;
+         (n >> (63 - fractionBits)) != 0; n -= 999) {
+      // n + 1/2 for n = 998, 499, 0, ... modulo 1000, while bit 63 stays set.
+      const std::uint64_t significand = ((2 * n + 1) << (fractionBits - 1));
+      if ((significand & ExtendedReal::kIntegerBit) == 0) break;
+      ASSERT_TRUE(expectSame(fractionBits, significand)) << fractionBits << " " << n;
+    }
+  }
+}
+
+// roundedCellDigitsOfProduct against the product rounded to 64 bits as the
+// multiplication rounds it (multiplySignificands and roundSignificand), then
+// as roundedCellDigits takes it: random significands, with fields that leave
+// 0 to 11 bits after the point, where the rounding to 64 bits often carries
+// into the bits that the rounding to an integer looks at, and products whose
+// rounding to 64 bits is a tie.
+TEST(RoundedCellDigits, OfAProductAreThoseOfTheRoundedProduct) {
+  std::mt19937_64 random(0x5EED0043);
+  for (int g = -1; g <= 11; ++g) {
+    for (int i = 0; i < 20000; ++i) {
+      std::uint64_t a = random() | ExtendedReal::kIntegerBit;
+      std::uint64_t b =
+          (i % 4 == 0 ? random() & 0xFFFFFFFFFF000000u : random()) | ExtendedReal::kIntegerBit;
+      if (i % 4 == 1) {
+        // Ties of the 64-bit rounding: the low word exactly 2^63 (the lowest
+        // set bits of a and b at 1 and 62), with the top bit set (a above
+        // 2^64 / 1.5) and high of either parity.
+        a = (a | 0xAAAB000000000000u | 2) & ~std::uint64_t{1};
+        b = 0xC000000000000000u;
+      } else if (i % 4 == 2) {
+        // With the top bit clear (a below 2^64 / 1.5) and a odd, the low word
+        // is 2^62 or 2^63 + 2^62: a tie of either parity at bit 63.
+        a = (a & 0x1FFFFFFFFFFFFFFFu) | ExtendedReal::kIntegerBit | 1;
+        b = 0xC000000000000000u;
+      }
+      const int fieldA = 0x3FFF + static_cast<int>(random() % 64);
+      const int fieldB = 62 + 2 * ExtendedReal::kExponentBias - g - fieldA;
+      const detail::RoundedSignificand product =
+          detail::roundSignificand(detail::multiplySignificands(fieldA, a, fieldB, b));
+      // g = -1 with the top bit set would be a scaled value of 2^64 or more.
+      if (detail::fractionBitsOf(product) < 0) continue;
+      std::uint64_t expected = 0;
+      const bool expectedDecided = detail::roundedCellDigits(product, expected);
+      std::uint64_t actual = 0;
+      ASSERT_EQ(detail::roundedCellDigitsOfProduct(fieldA, a, fieldB, b, actual), expectedDecided)
+          << g << " " << a << " " << b;
+      if (expectedDecided) {
+        ASSERT_EQ(actual, expected) << g << " " << a << " " << b;
+      }
+    }
+  }
+}
+
 // formatRoundedCell of values that are no doubles against formatScientific
 // of their rounded double: significands that round down, up, to even at a
 // tie, and up through all ones into the next power of two, in every field

@@ -306,8 +306,10 @@ constexpr UnroundedResult alignDividend(int fieldA, std::uint64_t a, int fieldB,
                                         std::uint64_t divisor) noexcept {
   CONVERTER_PRECONDITION((a & divisor & ExtendedReal::kIntegerBit) != 0);
   const auto atLeast = static_cast<unsigned>(a >= divisor);
+  // The low word is a's last bit at bit 63 for a * 2^63, else 0: a & atLeast
+  // keeps that bit only then, with no mask to build.
   return {fieldA - fieldB + ExtendedReal::kExponentBias - 1 + static_cast<int>(atLeast),
-          a >> atLeast, (a << 63) & (std::uint64_t{0} - atLeast)};
+          a >> atLeast, (a & atLeast) << 63};
 }
 
 // The quotient of the dividend alignDividend gave by divisor, as 64 bits and
