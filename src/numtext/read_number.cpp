@@ -140,11 +140,12 @@ constexpr std::uint64_t cellDigitLanes(std::uint64_t lanes, int count) noexcept 
 // digits are at most eight, with a first digit that is not 0, so they are
 // the number's significant digits, and its exponent has at most two digits,
 // so it lies within the few-digit cell's limit: the cell is the few-digit
-// cell of those digits. Reads at most 13 bytes from p on, which the scan
+// cell of those digits. Reads p[0] to p[13] at most, which the scan
 // slack keeps readable.
 [[gnu::always_inline]] inline const std::uint8_t* writeCellOfText(const std::uint8_t* p,
                                                                   const std::uint8_t* viewEnd,
                                                                   char* cell, char point) noexcept {
+  // p[13] with p the view's last byte is the 13th byte behind the view.
   static_assert(textio::TextReader::kScanSlack >= 13);
   static_assert(kShortDecimalExponentLimit >= 99 && detail::kShortDecimalMaxDigits >= 8);
   const bool negative = p[0] == '-';
@@ -298,6 +299,12 @@ NumberRead readNumber(textio::TextReader& reader) noexcept {
   return NumberRead::ofValue(value, lookMayEnd);
 }
 
+// Always inlined into its caller, the row loop, at link time: left to the
+// inliner, the grown reading is called, and its result then passes through
+// memory, which costs 50 to 90 instructions a value. The attribute on a
+// function of external linkage draws a warning that it may not be
+// inlinable, which it is where the whole program is optimised at once;
+// elsewhere it is an ordinary call.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wattributes"
 [[gnu::always_inline]] NumberRead readNumber(textio::TextReader& reader, char* cell,
