@@ -385,6 +385,22 @@ std::string cellOf(const NumberRead& read) {
   return std::string(text.view());
 }
 
+// Runs check on a reader open on body over the block layer, for blocks of
+// 1, 128 and 4096 bytes, so that tokens are cut by refills and block ends.
+template <typename Check>
+void forEachBlockedReader(const std::string& body, int round, Check check) {
+  for (const std::size_t blockSize : {1u, 128u, 4096u}) {
+    SCOPED_TRACE(testing::Message() << "round " << round << ", blocks of " << blockSize);
+    textio::ScriptedPlatform inner;
+    inner.setFile("list.O", body);
+    textio::BlockPlatform blocks(inner, blockSize);
+    textio::TextReader reader(blocks);
+    reader.open(textio::LineText("list.O"));
+    ASSERT_EQ(ioResult(), 0);
+    check(reader);
+  }
+}
+
 // A number's ShortDecimal gives the cell that the formatted double of its
 // token gives, and value() the token's value in either kind; codes and ends
 // are those of the byte rules, over tokens cut by refills and block ends
@@ -395,14 +411,7 @@ TEST(ReadNumberShortDecimal, GivesTheCellsValuesAndCodesOfTheByteRules) {
   for (int round = 0; round < 40; ++round) {
     const std::string body = randomBody(random, 300);
     const std::vector<ExpectedRead> expected = expectedReads(body);
-    for (const std::size_t blockSize : {1u, 128u, 4096u}) {
-      SCOPED_TRACE(testing::Message() << "round " << round << ", blocks of " << blockSize);
-      textio::ScriptedPlatform inner;
-      inner.setFile("list.O", body);
-      textio::BlockPlatform blocks(inner, blockSize);
-      textio::TextReader reader(blocks);
-      reader.open(textio::LineText("list.O"));
-      ASSERT_EQ(ioResult(), 0);
+    forEachBlockedReader(body, round, [&](textio::TextReader& reader) {
       for (const ExpectedRead& want : expected) {
         const NumberRead read = readNumber(reader);
         if (read.kind() == NumberRead::Kind::kShortDecimal) ++shown;
@@ -415,7 +424,7 @@ TEST(ReadNumberShortDecimal, GivesTheCellsValuesAndCodesOfTheByteRules) {
       EXPECT_EQ(bitsOf(readNumber(reader)), kPlusZeroBits);
       EXPECT_EQ(ioResult(), 0);
       EXPECT_TRUE(reader.atEnd());
-    }
+    });
   }
   EXPECT_GT(shown, 1000);
 }
@@ -436,14 +445,7 @@ TEST(ReadNumberCells, GiveTheCellOfTheFormattedDoubleOfEveryToken) {
   for (int round = 0; round < 40; ++round) {
     const std::string body = std::string(kEdges) + randomBody(random, 300);
     const std::vector<ExpectedRead> expected = expectedReads(body);
-    for (const std::size_t blockSize : {1u, 128u, 4096u}) {
-      SCOPED_TRACE(testing::Message() << "round " << round << ", blocks of " << blockSize);
-      textio::ScriptedPlatform inner;
-      inner.setFile("list.O", body);
-      textio::BlockPlatform blocks(inner, blockSize);
-      textio::TextReader reader(blocks);
-      reader.open(textio::LineText("list.O"));
-      ASSERT_EQ(ioResult(), 0);
+    forEachBlockedReader(body, round, [&](textio::TextReader& reader) {
       for (const ExpectedRead& want : expected) {
         static constexpr std::string_view kUntouched = "#######################$$";
         char cell[25];
@@ -465,7 +467,7 @@ TEST(ReadNumberCells, GiveTheCellOfTheFormattedDoubleOfEveryToken) {
       EXPECT_EQ(bitsOf(readNumber(reader, cell, '.')), kPlusZeroBits);
       EXPECT_EQ(ioResult(), 0);
       EXPECT_TRUE(reader.atEnd());
-    }
+    });
   }
   EXPECT_GT(written, 1000);
 }
