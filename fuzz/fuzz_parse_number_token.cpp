@@ -3,14 +3,17 @@
 // arithmetic flags are clear afterwards whatever they were before. A token
 // of token bytes only (all above 20h, so no separator and no end mark), read from a listing by
 // readNumber, gives the same value on success, and +0 with code 106 on a
-// failure.
+// failure; the cell-writing readNumber writes, where it writes a cell, the
+// cell of the value's double.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "numtext/extended_real.h"
+#include "numtext/format_scientific.h"
 #include "numtext/read_number.h"
 #include "numtext_test_support.h"
 #include "textio/io_result.h"
@@ -44,6 +47,27 @@ numtext::ExtendedReal readFromListing(const std::uint8_t* data, std::size_t size
   return value;
 }
 
+// Whether the cell-writing readNumber, for the token alone on a listing
+// line, either writes no cell or writes that of value's double.
+bool writesTheCellOf(const std::uint8_t* data, std::size_t size,
+                     const numtext::ExtendedReal& value) {
+  textio::ScriptedPlatform platform;
+  platform.setFile("t.O", std::string(reinterpret_cast<const char*>(data), size) + "\r\n");
+  textio::TextReader reader(platform);
+  reader.open(textio::LineText("t.O"));
+  (void)textio::ioResult();
+  char cell[25];
+  const numtext::NumberRead read = numtext::readNumber(reader, cell, '.');
+  (void)textio::ioResult();
+  reader.close();
+  (void)textio::ioResult();
+  if (read.kind() != numtext::NumberRead::Kind::kCellWritten) return true;
+  textio::LineText text;
+  numtext::formatScientific(value.toDouble(), 23, text);
+  numtext::clearArithmeticFlags();
+  return text.view() == std::string_view(cell, 23);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -70,6 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
            : (code != textio::kIoErrorNotANumber || !read.sameBits(numtext::ExtendedReal{}))) {
       std::abort();
     }
+    if (ok && !writesTheCellOf(data, size, value)) std::abort();
   }
   return 0;
 }

@@ -137,7 +137,8 @@ constexpr std::uint64_t cellDigitLanes(std::uint64_t lanes, int count) noexcept 
 // as they stand (the forms of readNumber's cell-writing form), with the
 // cell written at cell; otherwise nullptr, with cell untouched. p is the
 // token's first byte, above 20h, inside the view that ends at viewEnd. Its
-// digits are at most eight, with a first digit that is not 0, so they are
+// digits are at most eight (seven with a point), with a first digit that is
+// not 0, so they are
 // the number's significant digits, and its exponent has at most two digits,
 // so it lies within the few-digit cell's limit: the cell is the few-digit
 // cell of those digits. Reads p[0] to p[13] at most, which the scan

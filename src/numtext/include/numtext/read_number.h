@@ -96,10 +96,10 @@ NumberRead readNumber(textio::TextReader& reader) noexcept;
 // table, with point in the place of the ".") is written at cell[0..22] and
 // the result has kind kCellWritten. Those are the numbers written in one of
 // the forms
-//   [+|-] d [. digits] [(E|e) [+|-] one or two digits]   (d from 1 to 9)
-//   [+|-] d digits                                        (d from 1 to 9)
-// with at most eight digits in all, whose token ends inside the reader's
-// view: their cells show their digits as they stand. So are the numbers of
+//   [+|-] d . [digits] [(E|e) [+|-] one or two digits]   (up to 6 digits behind the point)
+//   [+|-] d [digits]                                      (up to 8 digits in all)
+// with d from 1 to 9, whose token ends inside the reader's view: their
+// cells show their digits as they stand. So are the numbers of
 // 16 to 18 significant digits whose cell those digits decide: those whose
 // last three of 18 digits (zeros appended) lie outside 381 to 619 and whose
 // first digit's exponent is within 200 of zero. cell[23] and cell[24] may be
