@@ -92,7 +92,9 @@ ExtendedReal notANumber() noexcept {
       const auto available = static_cast<std::size_t>(next.end - next.begin);
       std::memcpy(token + length, next.begin, kPieceCopy);
       std::memset(token + length + kPieceCopy, 0, kNumberScanSlack);
-      NumberToken scanned;
+      // On the rare ways the description starts as zeros: the scan sets every
+      // member that the value reads, but not every compiler can see that.
+      NumberToken scanned{};
       const std::size_t stop = scanNumber(token, scanned);
       const std::size_t seen = available < kPieceCopy ? available : kPieceCopy;
       if (stop >= length && stop <= kMaxNumberTokenLength && stop - length < seen &&
@@ -119,7 +121,7 @@ ExtendedReal notANumber() noexcept {
   }
   std::memset(token + length, 0, kNumberScanSlack);
 
-  NumberToken scanned;
+  NumberToken scanned{};
   if (!scanWholeToken(token, length, scanned)) return notANumber();
   return scannedValue(scanned);
 }

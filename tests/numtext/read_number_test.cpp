@@ -481,27 +481,28 @@ TEST(ReadNumberCells, GiveTheCellOfTheFormattedDoubleOfEveryToken) {
 TEST(ReadNumberCells, LongDigitsGiveTheCellOfTheirFormattedDouble) {
   std::mt19937_64 random(0x5EED0023);
   std::string body;
-  const auto digitText = [&](std::size_t count) {
-    std::string digits;
-    for (std::size_t i = 0; i < count; ++i) digits += static_cast<char>('0' + random() % 10);
-    digits[0] = static_cast<char>('1' + random() % 9);
-    return digits;
-  };
+  // A random count below n, in the width of a size on every target.
+  const auto below = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
   for (int n = 0; n < 20000; ++n) {
-    const std::size_t count = 16 + random() % 3;
-    std::string digits = digitText(count);
+    const std::size_t count = 16 + below(3);
+    const std::size_t appended = 18 - count;  // zeros behind the digits in the 18
     // The last three of the 18 digits near 380, 500 or 620 (or anywhere).
-    const std::size_t shown = 18 - count;  // appended zeros
-    const unsigned centre = std::array<unsigned, 4>{380, 500, 620, 0}[random() % 4];
-    const auto cut = static_cast<unsigned>((centre + 1000 + random() % 81 - 40) % 1000);
-    const std::string last = std::to_string(1000 + cut).substr(1);
-    digits.replace(digits.size() - (3 - shown), 3 - shown, last.substr(0, 3 - shown));
-    if (random() % 16 == 0) digits.replace(0, count - 3, std::string(count - 3, '9'));
-    if (random() % 16 == 0) digits = "0" + digits;
-    const std::size_t point = random() % (digits.size() + 1);
-    if (point < digits.size()) digits.insert(point, ".");
-    const int exponent = static_cast<int>(random() % 440) - 220;
-    body += (random() % 2 == 0 ? "-" : "") + digits + "E" + std::to_string(exponent) + " ";
+    const std::size_t centre = std::array<std::size_t, 4>{380, 500, 620, 0}[below(4)];
+    const std::string last = std::to_string(1000 + (centre + 960 + below(81)) % 1000);
+    const bool nines = below(16) == 0;  // all nines but the last: a carry off the front
+    std::string digits = below(16) == 0 ? "0" : "";  // a leading zero
+    digits += nines ? '9' : static_cast<char>('1' + below(9));
+    while (digits.size() + 3 - appended < count + (digits[0] == '0' ? 1 : 0)) {
+      digits += nines ? '9' : static_cast<char>('0' + below(10));
+    }
+    digits.append(last, 1, 3 - appended);
+    const std::size_t point = below(digits.size() + 1);
+    std::string token = below(2) == 0 ? "-" : "";
+    for (std::size_t i = 0; i <= digits.size(); ++i) {
+      if (i == point) token += '.';
+      if (i < digits.size()) token += digits[i];
+    }
+    body += token + "E" + std::to_string(static_cast<int>(below(440)) - 220) + " ";
   }
   textio::ScriptedPlatform withCells;
   withCells.setFile("list.O", body);
