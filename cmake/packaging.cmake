@@ -105,9 +105,6 @@ else()
   # a plain `cmake --install`.
   install(FILES ${converter_package_dir}/copyright ${converter_package_dir}/changelog.gz
     DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
-  install(FILES ${PROJECT_SOURCE_DIR}/cmake/packaging/lintian-overrides
-    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME converter
-    COMPONENT debian EXCLUDE_FROM_ALL)
 endif()
 
 set(CPACK_PACKAGE_NAME converter)
