@@ -80,8 +80,8 @@ bool convertValue(ConverterState& state, std::int16_t& code) noexcept {
   // A code pending or a reader not open ends the rows before the first
   // value, with that code, as the first reading's guard would. Past this
   // test no code is pending at the top of the loop: every step that may
-  // store one is followed by its test, so the writing does not test the
-  // guard again.
+  // store one is followed by its test, so neither the reading nor the
+  // writing tests the guard again.
   if (!state.input.checkRead()) return textio::ioResult();
   for (;;) {
     if (!convertValue(state, code)) return code;  // a row cut short has no line end

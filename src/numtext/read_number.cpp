@@ -199,7 +199,8 @@ constexpr std::uint64_t cellDigitLanes(std::uint64_t lanes, int count) noexcept 
 // it lead straight to the caller's branch on the kind.
 // With kCells, a number whose cell its text gives (writeCellOfText) or its
 // digits decide (findDecidedDigits) is written at cell and gives
-// kCellWritten.
+// kCellWritten; and the reader's guard is the caller's, who knows that no
+// code is pending and the reader is open.
 template <bool kCells>
 [[gnu::always_inline]] inline NumberRead::Kind readNumberAt(textio::TextReader& reader,
                                                             bool& lookMayEnd, ExtendedReal& value,
@@ -208,7 +209,11 @@ template <bool kCells>
   constexpr NumberRead::Kind kValue = NumberRead::Kind::kValue;
   lookMayEnd = true;
   value = ExtendedReal{};
-  if (!reader.checkRead()) return kValue;
+  if constexpr (kCells) {
+    CONVERTER_PRECONDITION(textio::pendingIoError == 0 && reader.checkRead());
+  } else {
+    if (!reader.checkRead()) return kValue;
+  }
 
   // Skip separators. The end of the text, a failed refill (its code stays
   // pending) and a 0x1A byte all mean that no token follows. The end mark

@@ -104,7 +104,9 @@ NumberRead readNumber(textio::TextReader& reader) noexcept;
 // last three of 18 digits (zeros appended) lie outside 381 to 619 and whose
 // first digit's exponent is within 200 of zero. cell[23] and cell[24] may be
 // overwritten; cell[0..24] is untouched for every other result. Domain: cell
-// has room for 25 characters.
+// has room for 25 characters, no code is pending and reader is open (the
+// guard of a loop that tests both before its first value and after each
+// step that may change them).
 NumberRead readNumber(textio::TextReader& reader, char* cell, char point) noexcept;
 
 }  // namespace numtext
