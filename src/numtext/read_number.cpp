@@ -171,8 +171,9 @@ constexpr std::uint64_t cellDigitLanes(std::uint64_t lanes, int count) noexcept 
   const std::uint8_t* e = q + 2 + fractionDigits;
   int exponent = 0;
   if ((*e | 0x20) == 'e') {
-    const bool exponentNegative = e[1] == '-';
-    e += 1 + ((e[1] == '-' || e[1] == '+') ? 1 : 0);
+    // The sign's length and negation mask by one table load.
+    const std::int8_t exponentSign = detail::kSignSteps[e[1]];
+    e += 1 + (exponentSign & 1);
     const auto first = static_cast<std::uint32_t>(e[0] - '0');
     const auto second = static_cast<std::uint32_t>(e[1] - '0');
     if (first > 9) return nullptr;
@@ -180,7 +181,7 @@ constexpr std::uint64_t cellDigitLanes(std::uint64_t lanes, int count) noexcept 
     const auto magnitude = static_cast<int>(two ? first * 10 + second : first);
     // The sign of a listing's exponents is random: negated without a
     // branch, (m ^ -1) + 1 = -m and (m ^ 0) - 0 = m.
-    const int negateMask = -static_cast<int>(exponentNegative);
+    const int negateMask = exponentSign >> 7;
     exponent = (magnitude ^ negateMask) - negateMask;
     e += two ? 2 : 1;
   }
