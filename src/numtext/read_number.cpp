@@ -209,11 +209,15 @@ template <bool kCells>
                                                             char point) noexcept {
   constexpr NumberRead::Kind kValue = NumberRead::Kind::kValue;
   lookMayEnd = true;
-  value = ExtendedReal{};
+  // +0 on each way out that finds no number; every other way sets value or
+  // returns a kind that holds none.
   if constexpr (kCells) {
     CONVERTER_PRECONDITION(textio::pendingIoError == 0 && reader.checkRead());
   } else {
-    if (!reader.checkRead()) return kValue;
+    if (!reader.checkRead()) {
+      value = ExtendedReal{};
+      return kValue;
+    }
   }
 
   // Skip separators. The end of the text, a failed refill (its code stays
@@ -238,6 +242,7 @@ template <bool kCells>
     // loop at its end: one test tells a token from both ends.
     if (*p != textio::kEofMark) break;
     reader.consumeTo(p);
+    value = ExtendedReal{};
     if (p != view.end) return kValue;             // a 0x1A byte
     if (!reader.refillScanView()) return kValue;  // no token: +0, no code
   }
