@@ -314,11 +314,11 @@ NumberRead readNumber(textio::TextReader& reader) noexcept {
 }
 
 // Always inlined into its caller, the row loop, at link time: left to the
-// inliner, the grown reading is called, and its result then passes through
-// memory, which costs 50 to 90 instructions a value. The attribute on a
-// function of external linkage draws a warning that it may not be
-// inlinable, which it is where the whole program is optimised at once;
-// elsewhere it is an ordinary call.
+// inliner, the grown reading is called, and its result and the description
+// of its token then pass through memory, a cost on every value that the
+// inlined form does not have. The attribute on a function of external
+// linkage draws a warning that it may not be inlinable, which it is where
+// the whole program is optimised at once; elsewhere it is an ordinary call.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wattributes"
 [[gnu::always_inline]] NumberRead readNumber(textio::TextReader& reader, char* cell,
