@@ -140,11 +140,10 @@ constexpr std::uint64_t cellDigitLanes(std::uint64_t lanes, int count) noexcept 
 // cell written at cell; otherwise nullptr, with cell untouched. p is the
 // token's first byte, above 20h, inside the view that ends at viewEnd. Its
 // digits are at most eight (seven with a point), with a first digit that is
-// not 0, so they are
-// the number's significant digits, and its exponent has at most two digits,
-// so it lies within the few-digit cell's limit: the cell is the few-digit
-// cell of those digits. Reads p[0] to p[13] at most, which the scan
-// slack keeps readable.
+// not 0, so they are the number's significant digits, and its exponent has
+// at most two digits, so it lies within the few-digit cell's limit: the
+// cell is the few-digit cell of those digits. Reads p[0] to p[13] at most,
+// which the scan slack keeps readable.
 [[gnu::always_inline]] inline const std::uint8_t* writeCellOfText(const std::uint8_t* p,
                                                                   const std::uint8_t* viewEnd,
                                                                   char* cell, char point) noexcept {
