@@ -170,6 +170,8 @@ constexpr std::uint64_t cellDigitLanes(std::uint64_t lanes, int count) noexcept 
   const std::uint8_t* e = q + 2 + fractionDigits;
   int exponent = 0;
   if ((*e | 0x20) == 'e') {
+    // One or two digits, tested byte by byte: scanNumber's word test, which
+    // also takes three digits and the rare forms, is dearer on this path.
     // The sign's length and negation mask by one table load.
     const std::int8_t exponentSign = detail::kSignSteps[e[1]];
     e += 1 + (exponentSign & 1);
