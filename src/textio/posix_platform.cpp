@@ -64,6 +64,10 @@ int systemFtruncate(int fd, off_t length) {
   return ::ftruncate(fd, length);
 }
 
+int systemFutimens(int fd, const struct timespec times[2]) {
+  return ::futimens(fd, times);
+}
+
 int systemSigaction(int signal, const struct sigaction* action, struct sigaction* previous) {
   return ::sigaction(signal, action, previous);
 }
@@ -90,9 +94,9 @@ int systemAccess(const char* name, int mode) {
 }
 
 constexpr PosixSystemCalls kSystemCalls = {
-    systemOpen,        systemRead,    systemWrite, systemPwrite,    systemClose,
-    systemFstat,       systemFcntl,   systemFlock, systemFtruncate, systemSigaction,
-    systemSigprocmask, systemPselect, systemRaise, systemStat,      systemAccess};
+    systemOpen,    systemRead,  systemWrite,     systemPwrite,   systemClose,     systemFstat,
+    systemFcntl,   systemFlock, systemFtruncate, systemFutimens, systemSigaction, systemSigprocmask,
+    systemPselect, systemRaise, systemStat,      systemAccess};
 
 // Opens name with flags (and mode when creating), retrying on EINTR.
 int openRetrying(const PosixSystemCalls& calls, const char* name, int flags, mode_t mode,
@@ -224,6 +228,16 @@ int PosixPlatform::lockForWriting(Channel channel) noexcept {
 }
 
 int PosixPlatform::emptyFile(Channel channel) noexcept {
+  struct stat info {};
+  if (calls_->fstat(channel, &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+  // A file with no bytes is not cut again: on some file systems a cut to
+  // length 0 makes the file's close start writing to the disk all that was
+  // written after it, in the run's own time, to guard the bytes that the cut
+  // replaced; a new table replaced none. Its times are set as the cut would
+  // have set them.
+  if (info.st_size == 0 && callRetrying([&] { return calls_->futimens(channel, nullptr); }) == 0) {
+    return 0;
+  }
   return cutBack(channel, 0);
 }
 

@@ -29,6 +29,7 @@ struct PosixSystemCalls {
   int (*fcntl)(int fd, int command, struct flock* lock);
   int (*flock)(int fd, int operation);
   int (*ftruncate)(int fd, off_t length);
+  int (*futimens)(int fd, const struct timespec times[2]);
   int (*sigaction)(int signal, const struct sigaction* action, struct sigaction* previous);
   int (*sigprocmask)(int how, const sigset_t* set, sigset_t* previous);
   int (*pselect)(int count, fd_set* readable, fd_set* writable, fd_set* failed,
@@ -86,7 +87,9 @@ class PosixPlatform final : public Platform {
   // with the first: the fcntl lock is then let go, and the flock lock alone
   // keeps out both kinds.
   int lockForWriting(Channel channel) noexcept override;
-  // ftruncate(2) of a regular file to length 0.
+  // ftruncate(2) of a regular file to length 0; a regular file that is
+  // empty already gets futimens(2) to the present instead, as the cut would
+  // set its times, and the cut only when that fails.
   int emptyFile(Channel channel) noexcept override;
   // ftruncate(2) of a regular file; a length beyond the range of off_t fails
   // with the code of EFBIG.

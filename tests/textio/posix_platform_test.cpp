@@ -253,6 +253,8 @@ CallScript openScript;
 CallScript readScript;
 CallScript writeScript;
 CallScript closeScript;
+CallScript cutScript;
+CallScript timesScript;
 
 int scriptedOpen(const char* name, int flags, mode_t mode) {
   return openScript.fails() ? -1 : ::open(name, flags, mode);
@@ -275,6 +277,12 @@ int scriptedClose(int fd) {
   errno = number;
   return -1;
 }
+int scriptedFtruncate(int fd, off_t length) {
+  return cutScript.fails() ? -1 : ::ftruncate(fd, length);
+}
+int scriptedFutimens(int fd, const struct timespec times[2]) {
+  return timesScript.fails() ? -1 : ::futimens(fd, times);
+}
 PosixSystemCalls scriptedCalls() {
   PosixSystemCalls calls = systemCalls();
   calls.open = scriptedOpen;
@@ -282,6 +290,8 @@ PosixSystemCalls scriptedCalls() {
   calls.write = scriptedWrite;
   calls.pwrite = scriptedPwrite;
   calls.close = scriptedClose;
+  calls.ftruncate = scriptedFtruncate;
+  calls.futimens = scriptedFutimens;
   return calls;
 }
 const PosixSystemCalls kScriptedCalls = scriptedCalls();
@@ -290,7 +300,7 @@ class PosixSystemCallTest : public PosixPlatformTest {
  protected:
   void SetUp() override {
     PosixPlatformTest::SetUp();
-    openScript = readScript = writeScript = closeScript = CallScript{};
+    openScript = readScript = writeScript = closeScript = cutScript = timesScript = CallScript{};
   }
 
   PosixPlatform scripted{kScriptedCalls};
@@ -336,6 +346,48 @@ TEST_F(PosixSystemCallTest, InterruptedOpenReadWritesAndWriteAtAreRetriedButClos
   EXPECT_EQ(scripted.release(in), 0);
   EXPECT_EQ(closeScript.calls, 2);
   EXPECT_EQ(contents(path("out")), "aXYa");
+}
+
+// Cutting a file to length 0 makes some file systems write all of it to the
+// disk at its close; an empty file is not cut, only given the times of now.
+TEST_F(PosixSystemCallTest, EmptyingCutsAFileWithBytesAndOnlyTouchesAnEmptyOne) {
+  const struct {
+    const char* bytes;
+    int timesInterrupted;  // futimens calls that fail with EINTR first
+    int timesFailure;      // the failure number of futimens after those, or 0
+    int cuts;
+    int timesCalls;
+  } cases[] = {
+      {"old", 1, 0, 1, 0},
+      {"", 1, 0, 0, 2},
+      {"", 0, EPERM, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << '"' << c.bytes << "\" " << c.timesFailure);
+    cutScript = timesScript = CallScript{};
+    timesScript.interrupted = c.timesInterrupted;
+    if (c.timesFailure != 0) timesScript.failWith(c.timesFailure);
+    put(path("out"), c.bytes);
+    const struct timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path("out").c_str(), past, 0), 0);
+    Channel channel = -1;
+    ASSERT_EQ(scripted.createForWriting(path("out").c_str(), channel), 0);
+    EXPECT_EQ(scripted.emptyFile(channel), 0);
+    EXPECT_EQ(scripted.release(channel), 0);
+    EXPECT_EQ(contents(path("out")), "");
+    EXPECT_EQ(cutScript.calls, c.cuts);
+    EXPECT_EQ(timesScript.calls, c.timesCalls);
+    struct stat info {};
+    ASSERT_EQ(::stat(path("out").c_str(), &info), 0);
+    EXPECT_GT(info.st_mtim.tv_sec, past[1].tv_sec);
+  }
+  // A device is neither cut nor touched.
+  cutScript = timesScript = CallScript{};
+  Channel device = -1;
+  ASSERT_EQ(scripted.createForWriting("/dev/null", device), 0);
+  EXPECT_EQ(scripted.emptyFile(device), 0);
+  EXPECT_EQ(scripted.release(device), 0);
+  EXPECT_EQ(cutScript.calls + timesScript.calls, 0);
 }
 
 TEST_F(PosixSystemCallTest, FailureNumbersBecomeCodesAboveTheTextLayersOwn) {
