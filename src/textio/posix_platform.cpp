@@ -238,7 +238,7 @@ int PosixPlatform::emptyFile(Channel channel) noexcept {
   if (info.st_size == 0 && callRetrying([&] { return calls_->futimens(channel, nullptr); }) == 0) {
     return 0;
   }
-  return cutBack(channel, 0);
+  return callRetrying([&] { return calls_->ftruncate(channel, 0); });
 }
 
 int PosixPlatform::cutBack(Channel channel, std::uint64_t length) noexcept {
